@@ -1,0 +1,126 @@
+#include "app.h"
+
+#include "configs/app_config.h"
+#include "setup_di.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/log.h"
+#include "support/tools/tools_device.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_storage.h"
+#include "support/wrappers/wrapper_package_info.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<> App::start(std::shared_ptr<AppConfig> config, QQuickView &view)
+{
+    _ensureToolkitBinding();
+    try {
+        co_await init(config);
+    } catch (...) {
+        // Show the board all the same: the start screen decides from what is there.
+        logE(u"start-up did not complete"_s, LoggedError::fromCurrentException());
+    }
+    _initErrorTracking(*config);
+    instanceApp(view);
+}
+
+QCoro::Task<> App::init(std::shared_ptr<AppConfig> config)
+{
+    _setToastColours();
+    ServiceRegistry::instance().registerSingleton<AppConfig>(std::move(config));
+    _ensureToolkitBinding();
+    setupDI();
+    inject<ToolsStorage>()->init();
+    co_await _initWindowChannel();
+    co_await _logAppVersion();
+    co_await setupLaunchAtStartup(); // a failure leaves only its log line
+    _applySystemOverlayStyle();
+    co_await _initServices();
+    _initFullScreenSupport();
+    _setProgressOverlay();
+}
+
+QCoro::Task<> App::_logAppVersion()
+{
+    try {
+        const auto packageInfo = inject<WrapperPackageInfo>();
+        co_await packageInfo->init();
+        const QString version = packageInfo->getVersion().trimmed();
+        const QString buildNumber = packageInfo->getBuildNumber().trimmed();
+        logI(u"Версия приложения: "_s
+             + (buildNumber.isEmpty() ? version : version + u'.' + buildNumber));
+    } catch (...) {
+        logE(u"Не удалось прочитать версию приложения"_s, LoggedError::fromCurrentException());
+    }
+}
+
+void App::instanceApp(QQuickView &view)
+{
+    QGuiApplication::setFont(QFont(fontFamily));
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setColor(Qt::black);
+    view.setSource(rootUrl());
+}
+
+QUrl App::rootUrl()
+{
+    return QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s);
+}
+
+void App::_ensureToolkitBinding()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw std::logic_error("App needs a QGuiApplication before it starts");
+}
+
+void App::_setToastColours()
+{
+    ToolsFlushbar::messageColor = QColor::fromRgba(successToastColor);
+}
+
+QCoro::Task<> App::_initWindowChannel()
+{
+    // The window channel (kiosk or windowed mode before the first frame) comes here.
+    co_return;
+}
+
+QCoro::Task<bool> App::setupLaunchAtStartup()
+{
+    // Launch at logon is installed here; until then there is nothing to install.
+    co_return true;
+}
+
+void App::_applySystemOverlayStyle()
+{
+    inject<ToolsDevice>()->setSystemOverlayStyle(SystemOverlayStyle {
+        Qt::transparent, SystemOverlayStyle::Brightness::Dark, SystemOverlayStyle::Brightness::Light });
+}
+
+QCoro::Task<> App::_initServices()
+{
+    // The services load their stored state here, in this order: authentication,
+    // payloads, device, terminals, connection health.
+    co_return;
+}
+
+void App::_initFullScreenSupport()
+{
+    // The window manager's full-screen support starts here.
+}
+
+void App::_setProgressOverlay()
+{
+    // The progress overlay gets its builder here: black at 40 % with a spinner.
+}
+
+void App::_initErrorTracking(const AppConfig &config)
+{
+    // The error-tracking client starts here with the settings' project address.
+    Q_UNUSED(config)
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+struct AppConfig;
+class QQuickView;
+
+// The entry of the application module: registers the settings and the
+// services, brings up storage and logging in a fixed order, and then shows
+// the user interface, which begins on the start screen.
+class App
+{
+public:
+    // The colour of success notifications; error notifications keep their red.
+    static constexpr QRgb successToastColor = 0xFF8FC056;
+    static inline const QString fontFamily = QStringLiteral("Pragmatica Next VF");
+
+    // The whole start-up: init() and then the user interface in `view`.
+    static QCoro::Task<> start(std::shared_ptr<AppConfig> config, QQuickView &view);
+
+    // Everything that runs before any user interface exists, step by step.
+    static QCoro::Task<> init(std::shared_ptr<AppConfig> config);
+
+    // Logs "Версия приложения: " with the version and the build number.
+    static QCoro::Task<> _logAppVersion();
+
+    // Builds the root of the user interface in `view`.
+    static void instanceApp(QQuickView &view);
+
+    // The QML document of the root.
+    static QUrl rootUrl();
+
+private:
+    static void _ensureToolkitBinding();
+    static void _setToastColours();
+    static QCoro::Task<> _initWindowChannel();
+    static QCoro::Task<bool> setupLaunchAtStartup();
+    static void _applySystemOverlayStyle();
+    static QCoro::Task<> _initServices();
+    static void _initFullScreenSupport();
+    static void _setProgressOverlay();
+    static void _initErrorTracking(const AppConfig &config);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// The deployment settings of the board, registered first and read by every
+// part that talks to a backend. A record, not a service: it is filled once
+// at start-up and never changed afterwards.
+//
+// The defaults are the production values where they are fixed by the
+// protocol, and the local stand-in backends (sim/) for deployment values, so
+// a fresh checkout runs without any outside service. Real addresses and
+// passwords come from the settings file or the environment (see ConfigLive).
+struct AppConfig
+{
+    virtual ~AppConfig() = default;
+
+    QString authBaseUrl = QStringLiteral("http://127.0.0.1:18080");
+    QString payloadsBaseUrl = QStringLiteral("http://127.0.0.1:18080");
+    QString terminalsBaseUrl = QStringLiteral("http://127.0.0.1:18080");
+
+    // The service account of the password grant.
+    QString authRealm = QStringLiteral("master");
+    QString authClientId = QStringLiteral("services-cli");
+    QString authUsername = QStringLiteral("guest-screen-app");
+    QString authPassword; // secret: only from the settings file or the environment
+
+    QString componentKey = QStringLiteral("electronic-queue-app");
+    std::chrono::seconds pingInterval { 5 };
+
+    // Error tracking is off while no project address is set.
+    QString errorTrackingDsn; // secret
+    QString errorTrackingEnvironment = QStringLiteral("live");
+    double errorTrackingSampleRate = 0.2;
+
+    QString logPushUrl = QStringLiteral("http://127.0.0.1:18080/loki/api/v1/push");
+    QString logPushUser = QStringLiteral("loki");
+    QString logPushPassword; // secret
+    QString logTenant = QStringLiteral("orvanta");
+    bool logSenderEnabledDefault = true;
+};

@@ -1,0 +1,22 @@
+#include "setup_support_di.h"
+
+#include "service_registry.h"
+#include "support/libs/logger/register_logger.h"
+#include "support/tools/tools_device.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_storage.h"
+#include "support/wrappers/wrapper_package_info.h"
+
+void setupSupportDI(Logger::Outputs extraOutputs)
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.registerLazySingleton<ToolsStorage>([] { return std::make_shared<ToolsStorage>(); });
+    registry.registerLazySingleton<ToolsFlushbar>([] {
+        return std::make_shared<ToolsFlushbar>(std::chrono::seconds(7), /*centredText=*/true);
+    });
+    // Still to come here, in this order: ToolsNavigator.
+    registry.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
+    // Still to come here: ToolsProgressIndicator.
+    registry.registerFactory<WrapperPackageInfo>([] { return std::make_shared<WrapperPackageInfo>(); });
+    registerLogger(std::move(extraOutputs));
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// The first screen: black while the board prepares itself.
+Rectangle {
+    objectName: "screenStart"
+    color: "black"
+}

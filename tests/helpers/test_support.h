@@ -1,0 +1,42 @@
+#pragma once
+
+#include "support/app/service_registry.h"
+#include "support/libs/logger/limited_console_output.h"
+#include "support/libs/logger/register_logger.h"
+
+#include <QStringList>
+
+// Gives a test case an empty registry with a fresh logger, and leaves an
+// empty registry behind.
+class RegistryScope
+{
+public:
+    explicit RegistryScope(bool withLogger = true)
+    {
+        ServiceRegistry::instance().reset();
+        if (withLogger)
+            registerLogger({});
+    }
+    ~RegistryScope() { ServiceRegistry::instance().reset(); }
+
+    RegistryScope(const RegistryScope &) = delete;
+    RegistryScope &operator=(const RegistryScope &) = delete;
+};
+
+// The messages in the in-memory log, oldest first (without time and level).
+inline QStringList loggedMessages()
+{
+    QStringList messages;
+    for (const OutputEvent &event : inject<LimitedConsoleOutput>()->getCash())
+        messages << event.origin.message;
+    return messages;
+}
+
+// The full printed lines in the in-memory log, oldest first.
+inline QStringList loggedLines()
+{
+    QStringList lines;
+    for (const OutputEvent &event : inject<LimitedConsoleOutput>()->getCash())
+        lines << event.lines;
+    return lines;
+}

@@ -1,0 +1,112 @@
+#include "app.h"
+#include "configs/app_config.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace Qt::StringLiterals;
+
+class TestRootWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QQuickItem *navigator() const { return m_view->rootObject()->findChild<QQuickItem *>(u"navigator"_s); }
+
+    QQuickItem *currentScreen() const
+    {
+        return navigator() ? navigator()->property("currentItem").value<QQuickItem *>() : nullptr;
+    }
+
+    void pressBack(int key)
+    {
+        QTest::keyClick(m_view.get(), Qt::Key(key));
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<QQuickView> m_view;
+
+private slots:
+    void init()
+    {
+        m_scope = std::make_unique<RegistryScope>(false);
+        m_view = std::make_unique<QQuickView>();
+        m_view->resize(1280, 720);
+        QCoro::waitFor(App::start(std::make_shared<AppConfig>(), *m_view));
+        m_view->show();
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_scope.reset();
+    }
+
+    void startScreenFillsTheWindowInBlack()
+    {
+        QCOMPARE(m_view->status(), QQuickView::Ready);
+        QVERIFY(currentScreen());
+        QCOMPARE(currentScreen()->objectName(), u"screenStart"_s);
+        QCOMPARE(currentScreen()->size(), QSizeF(1280, 720));
+
+        const QImage frame = m_view->grabWindow();
+        QCOMPARE(frame.size(), QSize(1280, 720));
+        for (const QPoint point : { QPoint(0, 0), QPoint(640, 360), QPoint(1279, 719), QPoint(1279, 0) })
+            QCOMPARE(frame.pixelColor(point), QColor(Qt::black));
+    }
+
+    void backRequestsNeverLeaveTheFirstScreen_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("back") << int(Qt::Key_Back);
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+    }
+
+    void backRequestsNeverLeaveTheFirstScreen()
+    {
+        QFETCH(int, key);
+        QQuickItem *start = currentScreen();
+        pressBack(key);
+        pressBack(key);
+
+        QVERIFY(m_view->isVisible());
+        QCOMPARE(currentScreen(), start);
+        QCOMPARE(navigator()->property("depth").toInt(), 1);
+    }
+
+    void backRequestClosesAnInnerScreen()
+    {
+        QQuickItem *start = currentScreen();
+        QQmlExpression push(qmlContext(navigator()), navigator(),
+                            u"push(Qt.createQmlObject('import QtQuick; Rectangle { color: \"red\" }', navigator))"_s);
+        push.evaluate();
+        QVERIFY2(!push.hasError(), qPrintable(push.error().toString()));
+        QTRY_COMPARE(navigator()->property("depth").toInt(), 2);
+
+        pressBack(Qt::Key_Back);
+        QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
+        QCOMPARE(currentScreen(), start);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QGuiApplication application(argc, argv);
+    TestRootWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_root_window.moc"

@@ -1,0 +1,106 @@
+#include "app.h"
+#include "configs/app_config.h"
+#include "support/tools/tools_device.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_storage.h"
+#include "support/wrappers/wrapper_package_info.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace Qt::StringLiterals;
+
+class TestAppStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RegistryScope> m_scope;
+
+private slots:
+    void init() { m_scope = std::make_unique<RegistryScope>(false); }
+    void cleanup() { m_scope.reset(); }
+
+    void initBringsUpTheCoreInOrder()
+    {
+        auto config = std::make_shared<AppConfig>();
+        config->componentKey = u"test-component"_s;
+        QCoro::waitFor(App::init(config));
+
+        auto &registry = ServiceRegistry::instance();
+        QCOMPARE(registry.get<AppConfig>().get(), config.get());
+        QVERIFY(registry.get<ToolsStorage>()->isOpen());
+        QCOMPARE(ToolsFlushbar::messageColor, QColor::fromRgba(0xFF8FC056));
+        QCOMPARE(ToolsFlushbar::errorColor, QColor::fromRgba(0xFFE74C3C));
+        QCOMPARE(registry.get<ToolsFlushbar>()->displayTime(), std::chrono::seconds(7));
+        QCOMPARE(registry.get<ToolsDevice>()->systemOverlayStyle(), SystemOverlayStyle {});
+
+        // After the application's set-up the package information is shared.
+        QCOMPARE(registry.get<WrapperPackageInfo>().get(), registry.get<WrapperPackageInfo>().get());
+
+        const QString expected = u"[App._logAppVersion] Версия приложения: "_s
+            + WrapperPackageInfo::buildInfo().version;
+        const QStringList messages = loggedMessages();
+        QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                             [&](const QString &message) { return message.startsWith(expected); }),
+                 qPrintable(messages.join(u'\n')));
+    }
+
+    void versionLineJoinsVersionAndBuildNumber_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("buildNumber");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("with build number") << u"1.4.0"_s << u"17"_s << u"Версия приложения: 1.4.0.17"_s;
+        QTest::newRow("blanks trimmed") << u" 1.4.0 "_s << u" 17\n"_s << u"Версия приложения: 1.4.0.17"_s;
+        QTest::newRow("empty build number") << u"1.4.0"_s << u""_s << u"Версия приложения: 1.4.0"_s;
+        QTest::newRow("blank build number") << u"1.4.0"_s << u"   "_s << u"Версия приложения: 1.4.0"_s;
+    }
+
+    void versionLineJoinsVersionAndBuildNumber()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, buildNumber);
+        QFETCH(QString, expected);
+
+        registerLogger({});
+        ServiceRegistry::instance().registerLazySingleton<WrapperPackageInfo>([=] {
+            return std::make_shared<WrapperPackageInfo>([=] { return WrapperPackageInfo::PackageInfo { version, buildNumber }; });
+        });
+        QCoro::waitFor(App::_logAppVersion());
+
+        QCOMPARE(loggedMessages(), QStringList { u"[App._logAppVersion] "_s + expected });
+    }
+
+    void unreadableVersionIsLoggedAndStartGoesOn()
+    {
+        registerLogger({});
+        ServiceRegistry::instance().registerLazySingleton<WrapperPackageInfo>([] {
+            return std::make_shared<WrapperPackageInfo>(
+                []() -> WrapperPackageInfo::PackageInfo { throw std::runtime_error("no package"); });
+        });
+        QCoro::waitFor(App::_logAppVersion());
+
+        const QStringList lines = loggedLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith(u"[E] [App._logAppVersion] Не удалось прочитать версию приложения  ERROR: no package"_s),
+                 qPrintable(lines.first()));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The storage of App::init goes to a folder of its own.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QGuiApplication application(argc, argv);
+    TestAppStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_app_start.moc"
