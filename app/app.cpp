@@ -53,7 +53,7 @@ QCoro::Task<> App::_logAppVersion()
         const QString version = packageInfo->getVersion().trimmed();
         const QString buildNumber = packageInfo->getBuildNumber().trimmed();
         logI(u"Версия приложения: "_s
-             + (buildNumber.isEmpty() ? version : version + u'.' + buildNumber));
+            + (buildNumber.isEmpty() ? version : version + u'.' + buildNumber));
     } catch (...) {
         logE(u"Не удалось прочитать версию приложения"_s, LoggedError::fromCurrentException());
     }
@@ -98,8 +98,8 @@ QCoro::Task<bool> App::setupLaunchAtStartup()
 
 void App::_applySystemOverlayStyle()
 {
-    inject<ToolsDevice>()->setSystemOverlayStyle(SystemOverlayStyle {
-        Qt::transparent, SystemOverlayStyle::Brightness::Dark, SystemOverlayStyle::Brightness::Light });
+    inject<ToolsDevice>()->setSystemOverlayStyle(SystemOverlayStyle { Qt::transparent,
+        SystemOverlayStyle::Brightness::Dark, SystemOverlayStyle::Brightness::Light });
 }
 
 QCoro::Task<> App::_initServices()

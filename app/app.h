@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QUrl>
-
 #include <QCoro/QCoroTask>
+#include <QUrl>
 
 #include <memory>
 

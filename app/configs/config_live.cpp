@@ -122,7 +122,8 @@ std::shared_ptr<ConfigLive> ConfigLive::load(const QStringList &arguments)
             if (findSetting(key))
                 config->read(key, file.value(key).toString(), config->sourceFile);
             else
-                logW(u"settings file %1: unknown setting %2 is ignored"_s.arg(config->sourceFile, key));
+                logW(u"settings file %1: unknown setting %2 is ignored"_s.arg(
+                    config->sourceFile, key));
         }
     }
 
@@ -137,15 +138,19 @@ std::shared_ptr<ConfigLive> ConfigLive::load(const QStringList &arguments)
     }
 
     logI(u"settings: file[%1] environment[%2]"_s.arg(
-        config->sourceFile.isEmpty() ? u"null"_s : config->sourceFile, fromEnvironment.join(u", ")));
+        config->sourceFile.isEmpty() ? u"null"_s : config->sourceFile,
+        fromEnvironment.join(u", ")));
     return config;
 }
 
 QString ConfigLive::findSettingsFile(const QStringList &arguments)
 {
-    const qsizetype option = arguments.indexOf(u"--config"_s);
-    if (option >= 0 && option + 1 < arguments.size())
-        return arguments.at(option + 1);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == "--config"_L1 && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (arguments.at(i).startsWith("--config="_L1))
+            return arguments.at(i).mid(9);
+    }
     if (const QString path = qEnvironmentVariable("ORVANTA_CONFIG"); !path.isEmpty())
         return path;
 

@@ -4,12 +4,28 @@
 #include "app.h"
 #include "configs/config_live.h"
 
+#include <QCommandLineParser>
+#include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QQuickView>
-
-#include <QCoro/QCoroTask>
+#include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+// Saves what the window shows once the board had a moment to draw, then quits.
+void takeScreenshotAndQuit(QQuickView &view, const QString &file)
+{
+    QTimer::singleShot(1500, &view, [&view, file] {
+        const bool saved = view.grabWindow().save(file);
+        std::fprintf(stderr, "%s %s\n", saved ? "screenshot saved to" : "cannot save screenshot to",
+            qPrintable(file));
+        QGuiApplication::exit(saved ? 0 : 1);
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,13 +33,23 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("quelmar"));
     QGuiApplication::setApplicationName(QStringLiteral("orvanta"));
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Queue display board"));
+    parser.addHelpOption();
+    parser.addOption({ QStringLiteral("config"), QStringLiteral("Read the settings from <file>."),
+        QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("screenshot"),
+        QStringLiteral("Save the window to <file> shortly after start, then quit."),
+        QStringLiteral("file") });
+    parser.process(application);
+
     QQuickView view;
     view.setTitle(QStringLiteral("Orvanta"));
     view.setColor(Qt::black);
     view.resize(1280, 720);
 
     auto config = ConfigLive::load(QGuiApplication::arguments());
-    QCoro::connect(App::start(std::move(config), view), &view, [&view] {
+    QCoro::connect(App::start(std::move(config), view), &view, [&view, &parser] {
         if (view.status() == QQuickView::Error) {
             for (const auto &error : view.errors())
                 std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
@@ -31,6 +57,8 @@ int main(int argc, char *argv[])
             return;
         }
         view.show();
+        if (parser.isSet(QStringLiteral("screenshot")))
+            takeScreenshotAndQuit(view, parser.value(QStringLiteral("screenshot")));
     });
 
     return QGuiApplication::exec();

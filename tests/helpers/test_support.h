@@ -4,7 +4,10 @@
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/register_logger.h"
 
+#include <QGuiApplication>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 // Gives a test case an empty registry with a fresh logger, and leaves an
 // empty registry behind.
@@ -40,3 +43,15 @@ inline QStringList loggedLines()
         lines << event.lines;
     return lines;
 }
+
+// main() for tests that need a QGuiApplication. Whatever the test stores goes
+// to a fresh configuration folder that is removed afterwards.
+#define ORVANTA_GUI_TEST_MAIN(TestClass)                                                           \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QTemporaryDir configHome;                                                                  \
+        qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());                                    \
+        QGuiApplication application(argc, argv);                                                   \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

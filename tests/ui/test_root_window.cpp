@@ -2,6 +2,7 @@
 #include "configs/app_config.h"
 #include "test_support.h"
 
+#include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -10,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QCoro/QCoroTask>
-
 using namespace Qt::StringLiterals;
 
 class TestRootWindow : public QObject
@@ -19,7 +18,10 @@ class TestRootWindow : public QObject
     Q_OBJECT
 
 private:
-    QQuickItem *navigator() const { return m_view->rootObject()->findChild<QQuickItem *>(u"navigator"_s); }
+    QQuickItem *navigator() const
+    {
+        return m_view->rootObject()->findChild<QQuickItem *>(u"navigator"_s);
+    }
 
     QQuickItem *currentScreen() const
     {
@@ -62,7 +64,8 @@ private slots:
 
         const QImage frame = m_view->grabWindow();
         QCOMPARE(frame.size(), QSize(1280, 720));
-        for (const QPoint point : { QPoint(0, 0), QPoint(640, 360), QPoint(1279, 719), QPoint(1279, 0) })
+        for (const QPoint point :
+            { QPoint(0, 0), QPoint(640, 360), QPoint(1279, 719), QPoint(1279, 0) })
             QCOMPARE(frame.pixelColor(point), QColor(Qt::black));
     }
 
@@ -89,7 +92,7 @@ private slots:
     {
         QQuickItem *start = currentScreen();
         QQmlExpression push(qmlContext(navigator()), navigator(),
-                            u"push(Qt.createQmlObject('import QtQuick; Rectangle { color: \"red\" }', navigator))"_s);
+            u"push(Qt.createQmlObject('import QtQuick; Rectangle { color: \"red\" }', navigator))"_s);
         push.evaluate();
         QVERIFY2(!push.hasError(), qPrintable(push.error().toString()));
         QTRY_COMPARE(navigator()->property("depth").toInt(), 2);
@@ -100,13 +103,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QGuiApplication application(argc, argv);
-    TestRootWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+ORVANTA_GUI_TEST_MAIN(TestRootWindow)
 
 #include "test_root_window.moc"

@@ -6,11 +6,10 @@
 #include "support/wrappers/wrapper_package_info.h"
 #include "test_support.h"
 
+#include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QCoro/QCoroTask>
 
 using namespace Qt::StringLiterals;
 
@@ -40,14 +39,15 @@ private slots:
         QCOMPARE(registry.get<ToolsDevice>()->systemOverlayStyle(), SystemOverlayStyle {});
 
         // After the application's set-up the package information is shared.
-        QCOMPARE(registry.get<WrapperPackageInfo>().get(), registry.get<WrapperPackageInfo>().get());
+        QCOMPARE(
+            registry.get<WrapperPackageInfo>().get(), registry.get<WrapperPackageInfo>().get());
 
         const QString expected = u"[App._logAppVersion] Версия приложения: "_s
             + WrapperPackageInfo::buildInfo().version;
         const QStringList messages = loggedMessages();
         QVERIFY2(std::any_of(messages.begin(), messages.end(),
-                             [&](const QString &message) { return message.startsWith(expected); }),
-                 qPrintable(messages.join(u'\n')));
+                     [&](const QString &message) { return message.startsWith(expected); }),
+            qPrintable(messages.join(u'\n')));
     }
 
     void versionLineJoinsVersionAndBuildNumber_data()
@@ -56,10 +56,13 @@ private slots:
         QTest::addColumn<QString>("buildNumber");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("with build number") << u"1.4.0"_s << u"17"_s << u"Версия приложения: 1.4.0.17"_s;
-        QTest::newRow("blanks trimmed") << u" 1.4.0 "_s << u" 17\n"_s << u"Версия приложения: 1.4.0.17"_s;
+        QTest::newRow("with build number")
+            << u"1.4.0"_s << u"17"_s << u"Версия приложения: 1.4.0.17"_s;
+        QTest::newRow("blanks trimmed")
+            << u" 1.4.0 "_s << u" 17\n"_s << u"Версия приложения: 1.4.0.17"_s;
         QTest::newRow("empty build number") << u"1.4.0"_s << u""_s << u"Версия приложения: 1.4.0"_s;
-        QTest::newRow("blank build number") << u"1.4.0"_s << u"   "_s << u"Версия приложения: 1.4.0"_s;
+        QTest::newRow("blank build number")
+            << u"1.4.0"_s << u"   "_s << u"Версия приложения: 1.4.0"_s;
     }
 
     void versionLineJoinsVersionAndBuildNumber()
@@ -70,7 +73,9 @@ private slots:
 
         registerLogger({});
         ServiceRegistry::instance().registerLazySingleton<WrapperPackageInfo>([=] {
-            return std::make_shared<WrapperPackageInfo>([=] { return WrapperPackageInfo::PackageInfo { version, buildNumber }; });
+            return std::make_shared<WrapperPackageInfo>([=] {
+                return WrapperPackageInfo::PackageInfo { version, buildNumber };
+            });
         });
         QCoro::waitFor(App::_logAppVersion());
 
@@ -81,26 +86,21 @@ private slots:
     {
         registerLogger({});
         ServiceRegistry::instance().registerLazySingleton<WrapperPackageInfo>([] {
-            return std::make_shared<WrapperPackageInfo>(
-                []() -> WrapperPackageInfo::PackageInfo { throw std::runtime_error("no package"); });
+            return std::make_shared<WrapperPackageInfo>([]() -> WrapperPackageInfo::PackageInfo {
+                throw std::runtime_error("no package");
+            });
         });
         QCoro::waitFor(App::_logAppVersion());
 
         const QStringList lines = loggedLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().endsWith(u"[E] [App._logAppVersion] Не удалось прочитать версию приложения  ERROR: no package"_s),
-                 qPrintable(lines.first()));
+        QVERIFY2(
+            lines.first().endsWith(
+                u"[E] [App._logAppVersion] Не удалось прочитать версию приложения  ERROR: no package"_s),
+            qPrintable(lines.first()));
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // The storage of App::init goes to a folder of its own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QGuiApplication application(argc, argv);
-    TestAppStart test;
-    return QTest::qExec(&test, argc, argv);
-}
+ORVANTA_GUI_TEST_MAIN(TestAppStart)
 
 #include "test_app_start.moc"

@@ -82,19 +82,18 @@ private slots:
         QVERIFY(config->logPushPassword.isEmpty());
         QVERIFY(config->errorTrackingDsn.isEmpty());
         for (const QString &address : { config->authBaseUrl, config->payloadsBaseUrl,
-                                        config->terminalsBaseUrl, config->logPushUrl })
+                 config->terminalsBaseUrl, config->logPushUrl })
             QVERIFY2(QUrl(address).host() == u"127.0.0.1"_s, qPrintable(address));
         QVERIFY(config->logPushUrl.endsWith(u"/loki/api/v1/push"_s));
     }
 
     void fileOverridesDefaultsAndEnvironmentOverridesFile()
     {
-        const QString path = writeSettings(
-            "authBaseUrl=https://auth.example.test\n"
-            "authPassword=from-file-secret\n"
-            "pingInterval=9\n"
-            "errorTrackingSampleRate=0.5\n"
-            "logSenderEnabledDefault=false\n");
+        const QString path = writeSettings("authBaseUrl=https://auth.example.test\n"
+                                           "authPassword=from-file-secret\n"
+                                           "pingInterval=9\n"
+                                           "errorTrackingSampleRate=0.5\n"
+                                           "logSenderEnabledDefault=false\n");
         EnvironmentScope environment;
         environment.set(u"ORVANTA_CONFIG"_s, path);
         environment.set(u"ORVANTA_AUTH_PASSWORD"_s, u"from-env-secret"_s);
@@ -117,7 +116,10 @@ private slots:
         EnvironmentScope environment;
         environment.set(u"ORVANTA_CONFIG"_s, fromEnvironment);
 
-        QCOMPARE(ConfigLive::load({ u"orvanta"_s, u"--config"_s, fromArgument })->logTenant, u"argument"_s);
+        QCOMPARE(ConfigLive::load({ u"orvanta"_s, u"--config"_s, fromArgument })->logTenant,
+            u"argument"_s);
+        QCOMPARE(ConfigLive::load({ u"orvanta"_s, u"--config="_s + fromArgument })->logTenant,
+            u"argument"_s);
         QCOMPARE(ConfigLive::load({ u"orvanta"_s })->logTenant, u"environment"_s);
     }
 
@@ -143,7 +145,7 @@ private slots:
         QCOMPARE(config->logSenderEnabledDefault, true);
         const QString name = QString::fromLatin1(line.left(line.indexOf('=')));
         QVERIFY(loggedMessages().contains(u"[ConfigLive.read] "_s + path + u": "_s + name
-                                          + u" has an invalid value and keeps its default"_s));
+            + u" has an invalid value and keeps its default"_s));
     }
 
     void secretsNeverReachTheLog()
@@ -153,7 +155,8 @@ private slots:
         int index = 0;
         for (const auto &setting : ConfigLive::settings()) {
             if (setting.secret)
-                environment.set(ConfigLive::environmentName(setting.name), u"env-secret-%1"_s.arg(++index));
+                environment.set(
+                    ConfigLive::environmentName(setting.name), u"env-secret-%1"_s.arg(++index));
         }
         QCOMPARE(index, 3);
 

@@ -15,8 +15,8 @@ using Clock = std::chrono::system_clock;
 namespace {
 
 // A point in local time with microseconds.
-Clock::time_point localTime(int year, int month, int day, int hour, int minute, int second,
-                            int micros)
+Clock::time_point localTime(
+    int year, int month, int day, int hour, int minute, int second, int micros)
 {
     std::tm local {};
     local.tm_year = year - 1900;
@@ -31,7 +31,8 @@ Clock::time_point localTime(int year, int month, int day, int hour, int minute, 
 
 OutputEvent numbered(int number)
 {
-    return OutputEvent { LogEvent { LogLevel::Info, QString::number(number) }, { QString::number(number) } };
+    return OutputEvent { LogEvent { LogLevel::Info, QString::number(number) },
+        { QString::number(number) } };
 }
 
 class RecordingOutput : public LogOutput
@@ -56,15 +57,24 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const int info = int(LogLevel::Info);
-        QTest::newRow("microseconds") << info << 123456 << QString() << u"2026-03-07 09:05:03.123456 [I] hello"_s;
-        QTest::newRow("whole milliseconds drop three zeros") << info << 120000 << QString() << u"2026-03-07 09:05:03.120 [I] hello"_s;
-        QTest::newRow("whole second") << info << 0 << QString() << u"2026-03-07 09:05:03.000 [I] hello"_s;
-        QTest::newRow("leading zeros") << info << 7 << QString() << u"2026-03-07 09:05:03.000007 [I] hello"_s;
-        QTest::newRow("error attached") << int(LogLevel::Error) << 500 << u"boom"_s << u"2026-03-07 09:05:03.000500 [E] hello  ERROR: boom"_s;
-        QTest::newRow("empty error text still attached") << int(LogLevel::Warning) << 1000 << u""_s << u"2026-03-07 09:05:03.001 [W] hello  ERROR: "_s;
-        QTest::newRow("trace") << int(LogLevel::Trace) << 1000 << QString() << u"2026-03-07 09:05:03.001 [T] hello"_s;
-        QTest::newRow("debug") << int(LogLevel::Debug) << 1000 << QString() << u"2026-03-07 09:05:03.001 [D] hello"_s;
-        QTest::newRow("fatal") << int(LogLevel::Fatal) << 1000 << QString() << u"2026-03-07 09:05:03.001 [FATAL] hello"_s;
+        QTest::newRow("microseconds")
+            << info << 123456 << QString() << u"2026-03-07 09:05:03.123456 [I] hello"_s;
+        QTest::newRow("whole milliseconds drop three zeros")
+            << info << 120000 << QString() << u"2026-03-07 09:05:03.120 [I] hello"_s;
+        QTest::newRow("whole second")
+            << info << 0 << QString() << u"2026-03-07 09:05:03.000 [I] hello"_s;
+        QTest::newRow("leading zeros")
+            << info << 7 << QString() << u"2026-03-07 09:05:03.000007 [I] hello"_s;
+        QTest::newRow("error attached") << int(LogLevel::Error) << 500 << u"boom"_s
+                                        << u"2026-03-07 09:05:03.000500 [E] hello  ERROR: boom"_s;
+        QTest::newRow("empty error text still attached") << int(
+            LogLevel::Warning) << 1000 << u""_s << u"2026-03-07 09:05:03.001 [W] hello  ERROR: "_s;
+        QTest::newRow("trace") << int(LogLevel::Trace) << 1000 << QString()
+                               << u"2026-03-07 09:05:03.001 [T] hello"_s;
+        QTest::newRow("debug") << int(LogLevel::Debug) << 1000 << QString()
+                               << u"2026-03-07 09:05:03.001 [D] hello"_s;
+        QTest::newRow("fatal") << int(LogLevel::Fatal) << 1000 << QString()
+                               << u"2026-03-07 09:05:03.001 [FATAL] hello"_s;
     }
 
     void printerWritesTheExactLine()
@@ -138,9 +148,12 @@ private slots:
         QTest::addColumn<QString>("suffix");
 
         QTest::newRow("logI") << 0 << u" [I] [TestLogger.logHelpersWrapTheMessage] saved"_s;
-        QTest::newRow("logW without error") << 1 << u" [W] [TestLogger.logHelpersWrapTheMessage] saved"_s;
-        QTest::newRow("logE with error") << 2 << u" [E] [TestLogger.logHelpersWrapTheMessage] saved  ERROR: disk full"_s;
-        QTest::newRow("logE with exception") << 3 << u" [E] [TestLogger.logHelpersWrapTheMessage] saved  ERROR: bad document"_s;
+        QTest::newRow("logW without error")
+            << 1 << u" [W] [TestLogger.logHelpersWrapTheMessage] saved"_s;
+        QTest::newRow("logE with error")
+            << 2 << u" [E] [TestLogger.logHelpersWrapTheMessage] saved  ERROR: disk full"_s;
+        QTest::newRow("logE with exception")
+            << 3 << u" [E] [TestLogger.logHelpersWrapTheMessage] saved  ERROR: bad document"_s;
     }
 
     void logHelpersWrapTheMessage()
@@ -174,15 +187,23 @@ private slots:
         QTest::addColumn<QString>("signature");
         QTest::addColumn<QString>("caller");
 
-        QTest::newRow("method") << u"void ServiceTerminals::sendConnect()"_s << u"ServiceTerminals.sendConnect"_s;
-        QTest::newRow("template return type") << u"QCoro::Task<void> App::init(std::shared_ptr<AppConfig>)"_s << u"App.init"_s;
-        QTest::newRow("static") << u"static QCoro::Task<> App::_logAppVersion()"_s << u"App._logAppVersion"_s;
+        QTest::newRow("method") << u"void ServiceTerminals::sendConnect()"_s
+                                << u"ServiceTerminals.sendConnect"_s;
+        QTest::newRow("template return type")
+            << u"QCoro::Task<void> App::init(std::shared_ptr<AppConfig>)"_s << u"App.init"_s;
+        QTest::newRow("static") << u"static QCoro::Task<> App::_logAppVersion()"_s
+                                << u"App._logAppVersion"_s;
         QTest::newRow("const method") << u"virtual bool Foo::bar(int) const"_s << u"Foo.bar"_s;
         QTest::newRow("free function") << u"int main(int, char**)"_s << u"main"_s;
-        QTest::newRow("lambda") << u"App::start(std::shared_ptr<AppConfig>, QQuickView&)::<lambda()>"_s << u"App.start.<lambda>"_s;
-        QTest::newRow("nested lambda") << u"void A::b()::<lambda(int)>::<lambda()>"_s << u"A.b.<lambda>.<lambda>"_s;
-        QTest::newRow("anonymous namespace") << u"void {anonymous}::helper(const QString&)"_s << u"helper"_s;
-        QTest::newRow("template method") << u"T Store::read(const QString&) [with T = int]"_s << u"Store.read"_s;
+        QTest::newRow("lambda")
+            << u"App::start(std::shared_ptr<AppConfig>, QQuickView&)::<lambda()>"_s
+            << u"App.start.<lambda>"_s;
+        QTest::newRow("nested lambda")
+            << u"void A::b()::<lambda(int)>::<lambda()>"_s << u"A.b.<lambda>.<lambda>"_s;
+        QTest::newRow("anonymous namespace")
+            << u"void {anonymous}::helper(const QString&)"_s << u"helper"_s;
+        QTest::newRow("template method")
+            << u"T Store::read(const QString&) [with T = int]"_s << u"Store.read"_s;
         QTest::newRow("templated class") << u"void Cache<QString>::put(int)"_s << u"Cache.put"_s;
         QTest::newRow("call operator") << u"void Job::operator()() const"_s << u"Job.operator()"_s;
         QTest::newRow("empty") << u""_s << u""_s;
@@ -213,13 +234,16 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("no entries") << QStringList() << u"Token refreshed"_s << u"Token refreshed"_s;
-        QTest::newRow("case-insensitive match") << QStringList { u"token"_s } << u"Token refreshed"_s
-                                                << u"HIDED BY LoggerTools.collapseLogsWithThisText key[token]"_s;
-        QTest::newRow("first match names the key") << QStringList { u"absent"_s, u"REFRESH"_s, u"token"_s }
-                                                   << u"Token refreshed"_s
-                                                   << u"HIDED BY LoggerTools.collapseLogsWithThisText key[REFRESH]"_s;
-        QTest::newRow("no match") << QStringList { u"secret"_s } << u"Token refreshed"_s << u"Token refreshed"_s;
+        QTest::newRow("no entries")
+            << QStringList() << u"Token refreshed"_s << u"Token refreshed"_s;
+        QTest::newRow("case-insensitive match")
+            << QStringList { u"token"_s } << u"Token refreshed"_s
+            << u"HIDED BY LoggerTools.collapseLogsWithThisText key[token]"_s;
+        QTest::newRow("first match names the key")
+            << QStringList { u"absent"_s, u"REFRESH"_s, u"token"_s } << u"Token refreshed"_s
+            << u"HIDED BY LoggerTools.collapseLogsWithThisText key[REFRESH]"_s;
+        QTest::newRow("no match") << QStringList { u"secret"_s } << u"Token refreshed"_s
+                                  << u"Token refreshed"_s;
     }
 
     void collapseRuleHidesMatchingMessages()
@@ -243,8 +267,9 @@ private slots:
         LoggerTools::hideLogsWithThisText.clear();
 
         QCOMPARE(loggedMessages(),
-                 (QStringList { u"[TestLogger.collapsedMessagesKeepTheirCaller] HIDED BY LoggerTools.collapseLogsWithThisText key[token]"_s,
-                                u"HIDED BY LoggerTools.collapseLogsWithThisText key[token]"_s }));
+            (QStringList {
+                u"[TestLogger.collapsedMessagesKeepTheirCaller] HIDED BY LoggerTools.collapseLogsWithThisText key[token]"_s,
+                u"HIDED BY LoggerTools.collapseLogsWithThisText key[token]"_s }));
     }
 
     void registerLoggerPutsTheBufferFirstAndKeepsItOnReplacement()

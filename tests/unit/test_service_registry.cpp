@@ -8,8 +8,7 @@ struct Counter
 {
     explicit Counter(int id = 0)
         : id(id)
-    {
-    }
+    { }
     int id;
 };
 
@@ -45,7 +44,8 @@ private slots:
     {
         ServiceRegistry registry;
         int created = 0;
-        registry.registerLazySingleton<Counter>([&] { return std::make_shared<Counter>(++created); });
+        registry.registerLazySingleton<Counter>(
+            [&] { return std::make_shared<Counter>(++created); });
         QCOMPARE(created, 0);
 
         const auto first = registry.get<Counter>();
@@ -70,8 +70,9 @@ private slots:
     void paramFactoryBuildsFromItsArguments()
     {
         ServiceRegistry registry;
-        registry.registerFactoryParam<Greeting, QString, int>(
-            [](QString text, int times) { return std::make_shared<Greeting>(Greeting { text, times }); });
+        registry.registerFactoryParam<Greeting, QString, int>([](QString text, int times) {
+            return std::make_shared<Greeting>(Greeting { text, times });
+        });
 
         const auto greeting = registry.get<Greeting>(QStringLiteral("привет"), 3);
         QCOMPARE(greeting->text, QStringLiteral("привет"));
@@ -82,10 +83,12 @@ private slots:
     void paramFactoryRejectsOtherParameterTypes()
     {
         ServiceRegistry registry;
-        registry.registerFactoryParam<Greeting, QString, int>(
-            [](QString text, int times) { return std::make_shared<Greeting>(Greeting { text, times }); });
+        registry.registerFactoryParam<Greeting, QString, int>([](QString text, int times) {
+            return std::make_shared<Greeting>(Greeting { text, times });
+        });
 
-        QVERIFY_THROWS_EXCEPTION(ServiceRegistryError, registry.get<Greeting>(QStringLiteral("x"), 1.5));
+        QVERIFY_THROWS_EXCEPTION(
+            ServiceRegistryError, registry.get<Greeting>(QStringLiteral("x"), 1.5));
         QVERIFY_THROWS_EXCEPTION(ServiceRegistryError, registry.get<Greeting>());
     }
 
@@ -143,14 +146,14 @@ private slots:
             break;
         case 1:
             QVERIFY_THROWS_EXCEPTION(ServiceRegistryError,
-                                     registry.registerFactory<Counter>([] { return std::make_shared<Counter>(); }));
+                registry.registerFactory<Counter>([] { return std::make_shared<Counter>(); }));
             break;
         case 2:
             QVERIFY_THROWS_EXCEPTION(ServiceRegistryError, registry.unregister<Greeting>());
             break;
         case 3:
-            QVERIFY_THROWS_EXCEPTION(ServiceRegistryError,
-                                     registry.registerSingleton<Greeting>(nullptr));
+            QVERIFY_THROWS_EXCEPTION(
+                ServiceRegistryError, registry.registerSingleton<Greeting>(nullptr));
             break;
         case 4:
             QVERIFY_THROWS_EXCEPTION(ServiceRegistryError, registry.get<SelfDependent>());
@@ -190,7 +193,8 @@ private slots:
         ServiceRegistry registry;
         registry.registerLazySingleton<Counter>([] { return std::make_shared<Counter>(5); });
         registry.registerLazySingleton<Greeting>([&registry] {
-            return std::make_shared<Greeting>(Greeting { QStringLiteral("hi"), registry.get<Counter>()->id });
+            return std::make_shared<Greeting>(
+                Greeting { QStringLiteral("hi"), registry.get<Counter>()->id });
         });
         QCOMPARE(registry.get<Greeting>()->times, 5);
     }

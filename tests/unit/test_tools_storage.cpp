@@ -66,8 +66,9 @@ private slots:
         QTest::addColumn<QString>("value");
 
         QTest::newRow("plain text") << QString(StorageKeys::subscriptionMode) << u"terminalGroup"_s;
-        QTest::newRow("json with separators") << QString(StorageKeys::eqConfig)
-                                              << uR"({"a": [1, 2], "b": "x=y; z", "c": "line\nnext", "d": "@at"})"_s;
+        QTest::newRow("json with separators")
+            << QString(StorageKeys::eqConfig)
+            << uR"({"a": [1, 2], "b": "x=y; z", "c": "line\nnext", "d": "@at"})"_s;
         QTest::newRow("cyrillic") << QString(StorageKeys::deviceName) << u"Касса №2, зал"_s;
         QTest::newRow("empty text") << QString(StorageKeys::deviceName) << u""_s;
         QTest::newRow("protected token") << QString(StorageKeys::authData) << tokenJson;
@@ -100,11 +101,14 @@ private slots:
     {
         auto storage = openStorage();
         storage->putString(StorageKeys::terminalId, u"0b5f8a4e-7d0c-4a53-9c53-2d6f7d3c1e11"_s);
-        QCOMPARE(storage->getString(StorageKeys::terminalId), u"0b5f8a4e-7d0c-4a53-9c53-2d6f7d3c1e11"_s);
+        QCOMPARE(
+            storage->getString(StorageKeys::terminalId), u"0b5f8a4e-7d0c-4a53-9c53-2d6f7d3c1e11"_s);
 
         // The write reaches the file once the event loop runs, without an explicit flush.
-        QTRY_COMPARE(QSettings(preferencesPath(), QSettings::IniFormat).value(StorageKeys::terminalId).toString(),
-                     u"0b5f8a4e-7d0c-4a53-9c53-2d6f7d3c1e11"_s);
+        QTRY_COMPARE(QSettings(preferencesPath(), QSettings::IniFormat)
+                         .value(StorageKeys::terminalId)
+                         .toString(),
+            u"0b5f8a4e-7d0c-4a53-9c53-2d6f7d3c1e11"_s);
     }
 
     void everyOperationWritesItsLine()
@@ -119,15 +123,16 @@ private slots:
         storage->remove(u"ServiceDevice.keyDeviceName"_s);
         storage->removeQuietly(u"ToolsAppWindow.windowedMode"_s);
 
-        QCOMPARE(loggedMessages(), (QStringList {
-            u"ToolsStorage putString[ServiceDevice.keyDeviceName][KIOSK-7]"_s,
-            u"ToolsStorage getString[ServiceDevice.keyDeviceName][KIOSK-7]"_s,
-            u"ToolsStorage getString[ServicePayloads.keyPayload][null]"_s,
-            u"ToolsStorage putString[ToolsAppWindow.windowedMode][true]"_s,
-            u"ToolsStorage getString[ToolsAppWindow.windowedMode][true]"_s,
-            u"ToolsStorage getString[ServiceLogSender.logsenderenabled][null]"_s,
-            u"ToolsStorage remove[ServiceDevice.keyDeviceName]"_s,
-        }));
+        QCOMPARE(loggedMessages(),
+            (QStringList {
+                u"ToolsStorage putString[ServiceDevice.keyDeviceName][KIOSK-7]"_s,
+                u"ToolsStorage getString[ServiceDevice.keyDeviceName][KIOSK-7]"_s,
+                u"ToolsStorage getString[ServicePayloads.keyPayload][null]"_s,
+                u"ToolsStorage putString[ToolsAppWindow.windowedMode][true]"_s,
+                u"ToolsStorage getString[ToolsAppWindow.windowedMode][true]"_s,
+                u"ToolsStorage getString[ServiceLogSender.logsenderenabled][null]"_s,
+                u"ToolsStorage remove[ServiceDevice.keyDeviceName]"_s,
+            }));
         QVERIFY(!storage->getBoolNullable(u"ToolsAppWindow.windowedMode"_s));
     }
 
@@ -140,12 +145,13 @@ private slots:
         storage->remove(StorageKeys::authData);
 
         const QStringList messages = loggedMessages();
-        QCOMPARE(messages, (QStringList {
-            u"ToolsStorage getString[ServiceAuth.keyStorageAuthData][********]"_s,
-            u"ToolsStorage putString[ServiceAuth.keyStorageAuthData][********]"_s,
-            u"ToolsStorage getString[ServiceAuth.keyStorageAuthData][********]"_s,
-            u"ToolsStorage remove[ServiceAuth.keyStorageAuthData]"_s,
-        }));
+        QCOMPARE(messages,
+            (QStringList {
+                u"ToolsStorage getString[ServiceAuth.keyStorageAuthData][********]"_s,
+                u"ToolsStorage putString[ServiceAuth.keyStorageAuthData][********]"_s,
+                u"ToolsStorage getString[ServiceAuth.keyStorageAuthData][********]"_s,
+                u"ToolsStorage remove[ServiceAuth.keyStorageAuthData]"_s,
+            }));
     }
 
     void tokenIsNotStoredInTheClear()
@@ -162,7 +168,9 @@ private slots:
     void keyFileIsTheUsersOnly()
     {
         openStorage()->putString(StorageKeys::authData, tokenJson);
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(m_dir->filePath(u"token.key"_s)).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
     }
@@ -211,7 +219,8 @@ private slots:
 
         // A new token can be stored and read again afterwards.
         storage->putString(StorageKeys::authData, tokenJson);
-        QCOMPARE(openStorage()->getStringNullable(StorageKeys::authData), std::optional<QString>(tokenJson));
+        QCOMPARE(openStorage()->getStringNullable(StorageKeys::authData),
+            std::optional<QString>(tokenJson));
     }
 
     void useBeforeInitIsAProgrammingError()
@@ -237,15 +246,16 @@ private slots:
     void unwritableFileLeavesALogLineAndKeepsValuesInMemory()
     {
         const QString blocked = m_dir->filePath(u"blocked"_s);
-        QVERIFY(QDir().mkpath(blocked + u"/preferences.ini"_s)); // a folder where the file should be
+        QVERIFY(
+            QDir().mkpath(blocked + u"/preferences.ini"_s)); // a folder where the file should be
         ToolsStorage storage(blocked + u"/preferences.ini"_s);
         storage.init();
         storage.putString(StorageKeys::deviceName, u"KIOSK"_s);
 
         QVERIFY(!storage.flush());
         QCOMPARE(storage.getString(StorageKeys::deviceName), u"KIOSK"_s);
-        QVERIFY(loggedMessages().contains(u"ToolsStorage cannot write the preference file "_s + blocked
-                                          + u"/preferences.ini"_s));
+        QVERIFY(loggedMessages().contains(
+            u"ToolsStorage cannot write the preference file "_s + blocked + u"/preferences.ini"_s));
     }
 };
 

@@ -82,8 +82,8 @@ std::shared_ptr<void> ServiceRegistry::resolve(std::type_index type)
 
 void ServiceRegistry::fail(const char *operation, std::type_index type, const char *what)
 {
-    const std::string message = std::string("ServiceRegistry: ") + operation + " of " + what
-        + ": " + readableTypeName(type);
+    const std::string message = std::string("ServiceRegistry: ") + operation + " of " + what + ": "
+        + readableTypeName(type);
     qCritical("%s", message.c_str());
     throw ServiceRegistryError(message);
 }

@@ -31,16 +31,14 @@ public:
 class ServiceRegistry
 {
 public:
-    template<class T>
-    using Factory = std::function<std::shared_ptr<T>()>;
+    template<class T> using Factory = std::function<std::shared_ptr<T>()>;
     template<class T, class P1, class P2>
     using ParamFactory = std::function<std::shared_ptr<T>(P1, P2)>;
 
     // The registry shared by the application and its support layer.
     static ServiceRegistry &instance();
 
-    template<class T>
-    void registerSingleton(std::shared_ptr<T> service)
+    template<class T> void registerSingleton(std::shared_ptr<T> service)
     {
         if (!service)
             fail("registerSingleton", typeid(T), "a null instance");
@@ -50,8 +48,7 @@ public:
         add(typeid(T), std::move(entry));
     }
 
-    template<class T>
-    void registerLazySingleton(Factory<T> factory)
+    template<class T> void registerLazySingleton(Factory<T> factory)
     {
         Entry entry;
         entry.kind = Kind::LazySingleton;
@@ -59,8 +56,7 @@ public:
         add(typeid(T), std::move(entry));
     }
 
-    template<class T>
-    void registerFactory(Factory<T> factory)
+    template<class T> void registerFactory(Factory<T> factory)
     {
         Entry entry;
         entry.kind = Kind::Factory;
@@ -68,8 +64,7 @@ public:
         add(typeid(T), std::move(entry));
     }
 
-    template<class T, class P1, class P2>
-    void registerFactoryParam(ParamFactory<T, P1, P2> factory)
+    template<class T, class P1, class P2> void registerFactoryParam(ParamFactory<T, P1, P2> factory)
     {
         Entry entry;
         entry.kind = Kind::ParamFactory;
@@ -77,29 +72,22 @@ public:
         add(typeid(T), std::move(entry));
     }
 
-    template<class T>
-    bool isRegistered() const
-    {
-        return m_entries.contains(typeid(T));
-    }
+    template<class T> bool isRegistered() const { return m_entries.contains(typeid(T)); }
 
     // Removes the registration of T; shared instances stay alive for as long
     // as somebody still holds them.
-    template<class T>
-    void unregister()
+    template<class T> void unregister()
     {
         if (m_entries.erase(typeid(T)) == 0)
             fail("unregister", typeid(T), "a type that is not registered");
     }
 
-    template<class T>
-    std::shared_ptr<T> get()
+    template<class T> std::shared_ptr<T> get()
     {
         return std::static_pointer_cast<T>(resolve(typeid(T)));
     }
 
-    template<class T, class P1, class P2>
-    std::shared_ptr<T> get(P1 first, P2 second)
+    template<class T, class P1, class P2> std::shared_ptr<T> get(P1 first, P2 second)
     {
         Entry &entry = find(typeid(T));
         if (entry.kind != Kind::ParamFactory)
@@ -134,8 +122,7 @@ private:
 };
 
 // Shorthand for a lookup in the process-wide registry.
-template<class T>
-std::shared_ptr<T> inject()
+template<class T> std::shared_ptr<T> inject()
 {
     return ServiceRegistry::instance().get<T>();
 }

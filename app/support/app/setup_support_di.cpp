@@ -17,6 +17,7 @@ void setupSupportDI(Logger::Outputs extraOutputs)
     // Still to come here, in this order: ToolsNavigator.
     registry.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
     // Still to come here: ToolsProgressIndicator.
-    registry.registerFactory<WrapperPackageInfo>([] { return std::make_shared<WrapperPackageInfo>(); });
+    registry.registerFactory<WrapperPackageInfo>(
+        [] { return std::make_shared<WrapperPackageInfo>(); });
     registerLogger(std::move(extraOutputs));
 }

@@ -9,12 +9,11 @@
 class ToolsFlushbar
 {
 public:
-    explicit ToolsFlushbar(std::chrono::seconds displayTime = std::chrono::seconds(7),
-                           bool centredText = true)
+    explicit ToolsFlushbar(
+        std::chrono::seconds displayTime = std::chrono::seconds(7), bool centredText = true)
         : m_displayTime(displayTime)
         , m_centredText(centredText)
-    {
-    }
+    { }
 
     std::chrono::seconds displayTime() const { return m_displayTime; }
     bool centredText() const { return m_centredText; }

@@ -31,8 +31,7 @@ ToolsStorage::ToolsStorage(QString filePath, std::shared_ptr<DataProtection> pro
     : m_filePath(std::move(filePath))
     , m_protection(protection ? std::move(protection)
                               : DataProtection::createDefault(QFileInfo(m_filePath).absolutePath()))
-{
-}
+{ }
 
 ToolsStorage::~ToolsStorage() = default;
 
@@ -103,8 +102,8 @@ std::optional<bool> ToolsStorage::getBoolNullable(const QString &key)
     std::optional<bool> value;
     if (stored.isValid())
         value = stored.toBool();
-    const std::optional<QString> text =
-        value ? std::optional<QString>(*value ? u"true"_s : u"false"_s) : std::nullopt;
+    const std::optional<QString> text
+        = value ? std::optional<QString>(*value ? u"true"_s : u"false"_s) : std::nullopt;
     logLine(u"getString["_s % key % u"]["_s % shownValue(key, text) % u']');
     return value;
 }
@@ -132,8 +131,8 @@ bool ToolsStorage::flush()
     m_settings->sync();
     if (m_settings->status() == QSettings::NoError)
         return true;
-    TaggedLogger::error(QLatin1StringView(logTag),
-                        u"cannot write the preference file "_s % m_filePath);
+    TaggedLogger::error(
+        QLatin1StringView(logTag), u"cannot write the preference file "_s % m_filePath);
     return false;
 }
 
@@ -157,7 +156,7 @@ std::optional<QString> ToolsStorage::protectValue(const QString &key, const QStr
     const auto sealed = m_protection->protect(value.toUtf8());
     if (!sealed) {
         TaggedLogger::error(QLatin1StringView(logTag),
-                            u"cannot protect the value of "_s % key % u"; it is not stored"_s);
+            u"cannot protect the value of "_s % key % u"; it is not stored"_s);
         return std::nullopt;
     }
     return QString::fromLatin1(sealed->toBase64());
@@ -165,13 +164,12 @@ std::optional<QString> ToolsStorage::protectValue(const QString &key, const QStr
 
 std::optional<QString> ToolsStorage::unprotectValue(const QString &key, const QString &stored)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto plain = decoded ? m_protection->unprotect(*decoded) : std::nullopt;
     if (!plain) {
         TaggedLogger::error(QLatin1StringView(logTag),
-                            u"the stored value of "_s % key
-                                % u" cannot be decrypted and is treated as absent"_s);
+            u"the stored value of "_s % key % u" cannot be decrypted and is treated as absent"_s);
         return std::nullopt;
     }
     return QString::fromUtf8(*plain);

@@ -35,8 +35,8 @@ public:
     static constexpr auto logMask = "********";
 
     // `filePath` is the INI file; the default is the user's configuration folder.
-    explicit ToolsStorage(QString filePath = defaultFilePath(),
-                          std::shared_ptr<DataProtection> protection = nullptr);
+    explicit ToolsStorage(
+        QString filePath = defaultFilePath(), std::shared_ptr<DataProtection> protection = nullptr);
     ~ToolsStorage() override;
 
     static QString defaultFilePath();

@@ -6,12 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sodium.h>
-
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +21,7 @@ constexpr char formatVersion = 1;
 
 SodiumDataProtection::SodiumDataProtection(QString keyFilePath)
     : m_keyFilePath(std::move(keyFilePath))
-{
-}
+{ }
 
 std::optional<QByteArray> SodiumDataProtection::protect(const QByteArray &plain)
 {
@@ -32,14 +29,15 @@ std::optional<QByteArray> SodiumDataProtection::protect(const QByteArray &plain)
     if (!secret)
         return std::nullopt;
 
-    QByteArray result(1 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), 0);
+    QByteArray result(
+        1 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), 0);
     auto *out = reinterpret_cast<unsigned char *>(result.data());
     out[0] = formatVersion;
     unsigned char *nonce = out + 1;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(),
-                          nonce, reinterpret_cast<const unsigned char *>(secret->constData()));
+        reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(), nonce,
+        reinterpret_cast<const unsigned char *>(secret->constData()));
     return result;
 }
 
@@ -55,12 +53,11 @@ std::optional<QByteArray> SodiumDataProtection::unprotect(const QByteArray &prot
     const auto *in = reinterpret_cast<const unsigned char *>(protectedData.constData());
     const unsigned char *nonce = in + 1;
     const unsigned char *cipher = nonce + crypto_secretbox_NONCEBYTES;
-    const auto cipherSize = static_cast<unsigned long long>(protectedData.size() - 1
-                                                            - crypto_secretbox_NONCEBYTES);
+    const auto cipherSize
+        = static_cast<unsigned long long>(protectedData.size() - 1 - crypto_secretbox_NONCEBYTES);
     QByteArray plain(cipherSize - crypto_secretbox_MACBYTES, 0);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), cipher,
-                                   cipherSize, nonce,
-                                   reinterpret_cast<const unsigned char *>(secret->constData()))
+            cipherSize, nonce, reinterpret_cast<const unsigned char *>(secret->constData()))
         != 0)
         return std::nullopt;
     return plain;
@@ -107,8 +104,8 @@ std::optional<QByteArray> SodiumDataProtection::createKey() const
     const QByteArray target = QFile::encodeName(m_keyFilePath);
     const QByteArray temporary = target + ".new";
     ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
+    const int fd
+        = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     bool written = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
     written = fd >= 0 && ::fsync(fd) == 0 && written;
     if (fd >= 0)
@@ -116,7 +113,7 @@ std::optional<QByteArray> SodiumDataProtection::createKey() const
     if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
         ::unlink(temporary.constData());
         logE(QStringLiteral("cannot create the key file %1").arg(m_keyFilePath),
-             QString::fromLocal8Bit(std::strerror(errno)));
+            QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
     }
     return bytes;

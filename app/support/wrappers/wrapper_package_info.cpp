@@ -4,8 +4,7 @@
 
 WrapperPackageInfo::WrapperPackageInfo(Source source)
     : m_source(source ? std::move(source) : Source(&WrapperPackageInfo::buildInfo))
-{
-}
+{ }
 
 QCoro::Task<> WrapperPackageInfo::init()
 {

@@ -6,8 +6,7 @@ LimitedConsoleOutput::LimitedConsoleOutput(int limit, bool echo)
     : m_limit(limit)
     , m_trimmedSize(limit - static_cast<int>(limit * trimFraction))
     , m_echo(echo)
-{
-}
+{ }
 
 void LimitedConsoleOutput::output(const OutputEvent &event)
 {

@@ -2,8 +2,8 @@
 
 #include "logger.h"
 #include "logger_tools.h"
-#include "support_printer.h"
 #include "support/app/service_registry.h"
+#include "support_printer.h"
 
 #include <QStringBuilder>
 
@@ -101,7 +101,7 @@ const QString &cachedCallerName(const char *signature)
 }
 
 void logAt(LogLevel level, const QString &message, std::optional<LoggedError> error,
-           const std::source_location &location)
+    const std::source_location &location)
 {
     QString text = wrapLogMessage(message, location);
     if (ServiceRegistry::instance().isRegistered<Logger>()) {

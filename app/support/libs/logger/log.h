@@ -14,9 +14,9 @@
 
 void logI(const QString &message, std::source_location location = std::source_location::current());
 void logW(const QString &message, std::optional<LoggedError> error = {},
-          std::source_location location = std::source_location::current());
+    std::source_location location = std::source_location::current());
 void logE(const QString &message, std::optional<LoggedError> error = {},
-          std::source_location location = std::source_location::current());
+    std::source_location location = std::source_location::current());
 
 // "Class.method" for a compiler's function signature such as
 // "QCoro::Task<void> App::init(std::shared_ptr<AppConfig>)"; nested lambdas

@@ -11,16 +11,13 @@ class LoggedError
 public:
     LoggedError(QString text)
         : m_text(std::move(text))
-    {
-    }
+    { }
     LoggedError(const char *text)
         : m_text(QString::fromUtf8(text))
-    {
-    }
+    { }
     LoggedError(const std::exception &error)
         : m_text(QString::fromUtf8(error.what()))
-    {
-    }
+    { }
     // The text of an exception caught with catch (...).
     static LoggedError fromCurrentException();
 

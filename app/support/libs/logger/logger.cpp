@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-Logger::Logger(std::shared_ptr<LogFilter> filter, Outputs outputs,
-               std::shared_ptr<LogPrinter> printer)
+Logger::Logger(
+    std::shared_ptr<LogFilter> filter, Outputs outputs, std::shared_ptr<LogPrinter> printer)
     : m_filter(std::move(filter))
     , m_outputs(std::move(outputs))
     , m_printer(std::move(printer))

@@ -6,7 +6,8 @@ QString LoggerTools::modifyLogMessage(const QString &message)
 {
     for (const QString &entry : std::as_const(hideLogsWithThisText)) {
         if (message.contains(entry, Qt::CaseInsensitive))
-            return QStringLiteral("HIDED BY LoggerTools.collapseLogsWithThisText key[%1]").arg(entry);
+            return QStringLiteral("HIDED BY LoggerTools.collapseLogsWithThisText key[%1]")
+                .arg(entry);
     }
     return message;
 }

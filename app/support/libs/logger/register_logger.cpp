@@ -1,8 +1,8 @@
 #include "register_logger.h"
 
 #include "limited_console_output.h"
-#include "support_printer.h"
 #include "support/app/service_registry.h"
+#include "support_printer.h"
 
 #include <QtGlobal>
 
@@ -24,8 +24,8 @@ void registerLogger(Logger::Outputs extraOutputs)
     // A buffer that exists already keeps what it holds.
     if (!registry.isRegistered<LimitedConsoleOutput>()) {
         registry.registerLazySingleton<LimitedConsoleOutput>([] {
-            return std::make_shared<LimitedConsoleOutput>(LimitedConsoleOutput::defaultLimit,
-                                                          echoRequested());
+            return std::make_shared<LimitedConsoleOutput>(
+                LimitedConsoleOutput::defaultLimit, echoRequested());
         });
     }
 
@@ -33,7 +33,7 @@ void registerLogger(Logger::Outputs extraOutputs)
     outputs.insert(outputs.end(), extraOutputs.begin(), extraOutputs.end());
 
     registry.registerLazySingleton<Logger>([outputs = std::move(outputs)] {
-        return std::make_shared<Logger>(std::make_shared<LogFilterAll>(), outputs,
-                                        std::make_shared<SupportPrinter>());
+        return std::make_shared<Logger>(
+            std::make_shared<LogFilterAll>(), outputs, std::make_shared<SupportPrinter>());
     });
 }

@@ -2,7 +2,6 @@
 
 #include <QStringBuilder>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
