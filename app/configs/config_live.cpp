@@ -116,8 +116,14 @@ std::shared_ptr<ConfigLive> ConfigLive::load(const QStringList &arguments)
     auto config = std::make_shared<ConfigLive>();
     config->sourceFile = findSettingsFile(arguments);
 
+    if (!config->sourceFile.isEmpty() && !QFileInfo(config->sourceFile).isFile()) {
+        logW(u"settings file %1 does not exist; it is ignored"_s.arg(config->sourceFile));
+        config->sourceFile.clear();
+    }
     if (!config->sourceFile.isEmpty()) {
         QSettings file(config->sourceFile, QSettings::IniFormat);
+        if (file.status() != QSettings::NoError)
+            logW(u"settings file %1 cannot be read completely"_s.arg(config->sourceFile));
         for (const QString &key : file.allKeys()) {
             if (findSetting(key))
                 config->read(key, file.value(key).toString(), config->sourceFile);

@@ -123,6 +123,16 @@ private slots:
         QCOMPARE(ConfigLive::load({ u"orvanta"_s })->logTenant, u"environment"_s);
     }
 
+    void missingSettingsFileIsReportedAndDefaultsApply()
+    {
+        const QString missing = m_dir->filePath(u"absent.ini"_s);
+        const auto config = ConfigLive::load({ u"orvanta"_s, u"--config"_s, missing });
+        QCOMPARE(config->sourceFile, QString());
+        QCOMPARE(config->componentKey, u"electronic-queue-app"_s);
+        QVERIFY(loggedMessages().contains(u"[ConfigLive.load] settings file "_s + missing
+                                          + u" does not exist; it is ignored"_s));
+    }
+
     void invalidValuesKeepTheirDefaults_data()
     {
         QTest::addColumn<QByteArray>("line");
