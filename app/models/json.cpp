@@ -11,7 +11,8 @@ Json parseJsonDocument(std::string_view text)
                     {}, QStringLiteral("nested deeper than %1 levels").arg(maxJsonDepth));
             return true;
         });
-    } catch (const Json::parse_error &error) {
+    } catch (const Json::exception &error) {
+        // Syntax errors, and numbers too large for a double (out_of_range).
         throw DocumentError(
             {}, QStringLiteral("invalid JSON: %1").arg(QString::fromUtf8(error.what())));
     }

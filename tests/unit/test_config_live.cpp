@@ -129,8 +129,8 @@ private slots:
         const auto config = ConfigLive::load({ u"orvanta"_s, u"--config"_s, missing });
         QCOMPARE(config->sourceFile, QString());
         QCOMPARE(config->componentKey, u"electronic-queue-app"_s);
-        QVERIFY(loggedMessages().contains(u"[ConfigLive.load] settings file "_s + missing
-                                          + u" does not exist; it is ignored"_s));
+        QVERIFY(loggedMessages().contains(
+            u"[ConfigLive.load] settings file "_s + missing + u" does not exist; it is ignored"_s));
     }
 
     void invalidValuesKeepTheirDefaults_data()
