@@ -1,0 +1,26 @@
+#pragma once
+
+#include "router.h"
+
+class SimState;
+
+// The control endpoints under /sim/ that tests use to steer the sim and read
+// back what the board sent. They need no authentication and never get
+// injected faults.
+class ControlService
+{
+public:
+    explicit ControlService(SimState &state);
+
+    void addRoutes(Router &router);
+
+private:
+    SimResponse addFaults(const SimRequest &request);
+    SimResponse addTask(const SimRequest &request);
+    SimResponse storeConfigs(const SimRequest &request, const QString &terminalId);
+    SimResponse addPayload(const SimRequest &request);
+    SimResponse stats() const;
+    SimResponse reset();
+
+    SimState &m_state;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sim_request.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QRegularExpression>
+
+#include <optional>
+
+// Faults the tests ask for: the next requests whose path matches get a chosen
+// status or body, a delay, or a dropped connection instead of their normal
+// answer. Faults are tried in the order they were added; each one applies to
+// its count of requests and is then gone.
+class FaultInjector
+{
+public:
+    struct Fault
+    {
+        QRegularExpression path;
+        QByteArray method; // empty: any
+        std::optional<int> status;
+        std::optional<QByteArray> body;
+        QByteArray contentType = "application/json";
+        int delayMs = 0;
+        bool closeConnection = false;
+        int remaining = 1;
+        QJsonObject source; // as the test sent it
+
+        // Only a delay: the request is handled normally afterwards.
+        bool delaysOnly() const { return !status && !body && !closeConnection; }
+    };
+
+    // Reads a fault ({"path", "method"?, "status"?, "delayMs"?, "body"?,
+    // "contentType"?, "count"?, "closeConnection"?}) and queues it. Returns
+    // what is wrong with it, or empty.
+    QString add(const QJsonObject &json);
+
+    // The first queued fault for this request, counted as used.
+    std::optional<Fault> take(const SimRequest &request);
+
+    void clear() { m_faults.clear(); }
+    void reset();
+
+    // The queued faults with their remaining counts.
+    QJsonArray toJson() const;
+    int appliedCount() const { return m_applied; }
+
+private:
+    QList<Fault> m_faults;
+    int m_applied = 0;
+};

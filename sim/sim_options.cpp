@@ -1,0 +1,64 @@
+#include "sim_options.h"
+
+#include <QCommandLineParser>
+
+using namespace Qt::StringLiterals;
+
+SimOptions::Outcome SimOptions::parse(
+    const QStringList &arguments, SimOptions &options, QString &text)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Stand-ins of the board's backends on 127.0.0.1, for tests and the demo."_s);
+    const QCommandLineOption help({ u"h"_s, u"help"_s }, u"Show this help."_s);
+    const QCommandLineOption port(
+        u"port"_s, u"Port to listen on; 0 for any free one."_s, u"N"_s, u"18080"_s);
+    const QCommandLineOption config(
+        u"config"_s, u"The board's settings file (default: $ORVANTA_CONFIG)."_s, u"FILE"_s);
+    const QCommandLineOption seed(
+        u"seed"_s, u"Seed of pairing codes and broker settings."_s, u"FILE"_s);
+    const QCommandLineOption tlsCert(
+        u"tls-cert"_s, u"Serve HTTPS with this PEM certificate."_s, u"FILE"_s);
+    const QCommandLineOption tlsKey(
+        u"tls-key"_s, u"The PEM private key of --tls-cert."_s, u"FILE"_s);
+    const QCommandLineOption lifetime(
+        u"token-lifetime"_s, u"Lifetime of access tokens."_s, u"SECONDS"_s, u"300"_s);
+    const QCommandLineOption verbose(u"verbose"_s, u"Print each request on stderr."_s);
+    parser.addOptions({ help, port, config, seed, tlsCert, tlsKey, lifetime, verbose });
+
+    if (!parser.parse(arguments)) {
+        text = parser.errorText();
+        return Outcome::Error;
+    }
+    if (parser.isSet(help)) {
+        text = parser.helpText();
+        return Outcome::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        text = u"unexpected argument %1"_s.arg(parser.positionalArguments().first());
+        return Outcome::Error;
+    }
+
+    bool ok = false;
+    options.port = parser.value(port).toInt(&ok);
+    if (!ok || options.port < 0 || options.port > 65535) {
+        text = u"--port needs a port number from 0 to 65535"_s;
+        return Outcome::Error;
+    }
+    options.tokenLifetime = parser.value(lifetime).toInt(&ok);
+    if (!ok || options.tokenLifetime < 1) {
+        text = u"--token-lifetime needs a number of seconds from 1"_s;
+        return Outcome::Error;
+    }
+    options.configFile
+        = parser.isSet(config) ? parser.value(config) : qEnvironmentVariable("ORVANTA_CONFIG");
+    options.seedFile = parser.value(seed);
+    options.tlsCertificate = parser.value(tlsCert);
+    options.tlsKey = parser.value(tlsKey);
+    if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty()) {
+        text = u"--tls-cert and --tls-key go together"_s;
+        return Outcome::Error;
+    }
+    options.verbose = parser.isSet(verbose);
+    return Outcome::Run;
+}

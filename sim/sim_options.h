@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of orvanta-sim.
+struct SimOptions
+{
+    int port = 18080; // 0: any free port
+    QString configFile; // the board's settings file; else ORVANTA_CONFIG
+    QString seedFile;
+    QString tlsCertificate;
+    QString tlsKey;
+    int tokenLifetime = 300; // seconds
+    bool verbose = false;
+
+    enum class Outcome { Run, Help, Error };
+
+    // Fills options from the arguments (the first is the program). On Help,
+    // text is the usage; on Error, what is wrong.
+    static Outcome parse(const QStringList &arguments, SimOptions &options, QString &text);
+};

@@ -1,0 +1,108 @@
+#include "sim_response.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+SimResponse SimResponse::json(int status, const QJsonValue &value)
+{
+    SimResponse response;
+    response.status = status;
+    response.headers.emplaceBack("Content-Type", "application/json");
+    response.body = value.isArray()
+        ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+        : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    return response;
+}
+
+SimResponse SimResponse::detail(int status, const QString &text)
+{
+    return json(status, QJsonObject { { u"detail"_s, text } });
+}
+
+SimResponse SimResponse::invalid(const QStringList &location, const QString &message)
+{
+    const QJsonObject error {
+        { u"loc"_s, QJsonArray::fromStringList(location) },
+        { u"msg"_s, message },
+        { u"type"_s, u"value_error"_s },
+    };
+    return json(422, QJsonObject { { u"detail"_s, QJsonArray { error } } });
+}
+
+SimResponse SimResponse::noContent()
+{
+    SimResponse response;
+    response.status = 204;
+    return response;
+}
+
+SimResponse &SimResponse::withHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers.emplaceBack(name, value);
+    return *this;
+}
+
+QByteArray SimResponse::toHttp(bool closeAfter) const
+{
+    QByteArray message
+        = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    for (const auto &[name, value] : headers)
+        message += name + ": " + value + "\r\n";
+    if (status != 204 && status >= 200)
+        message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (closeAfter)
+        message += "Connection: close\r\n";
+    message += "\r\n";
+    if (status != 204)
+        message += body;
+    return message;
+}

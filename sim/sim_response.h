@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// One HTTP answer of the sim, written to the socket as it is: the status can
+// be any number, which fault injection needs.
+struct SimResponse
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // A JSON answer (object or array) with "Content-Type: application/json".
+    static SimResponse json(int status, const QJsonValue &value);
+    // {"detail": text}, the error form of the REST services.
+    static SimResponse detail(int status, const QString &text);
+    // 422 with one validation error in the form the REST services use; the
+    // location names where, as in {"body", "tasks", "0", "method"}.
+    static SimResponse invalid(const QStringList &location, const QString &message);
+    static SimResponse noContent();
+
+    SimResponse &withHeader(const QByteArray &name, const QByteArray &value);
+
+    // The full HTTP/1.1 message; closeAfter adds "Connection: close".
+    QByteArray toHttp(bool closeAfter) const;
+};

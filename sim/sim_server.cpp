@@ -1,0 +1,204 @@
+#include "sim_server.h"
+
+#include "sim_state.h"
+
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+#if QT_CONFIG(ssl)
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#endif
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+// Closing from inside the server's own read handler would pull the socket
+// away under it; closing on the next turn of the event loop does not.
+void closeLater(const QPointer<QTcpSocket> &socket, bool abort)
+{
+    QTimer::singleShot(0, socket.data(), [socket, abort] {
+        if (!socket)
+            return;
+        if (abort)
+            socket->abort();
+        else
+            socket->disconnectFromHost();
+    });
+}
+
+} // namespace
+
+SimServer::SimServer(SimState &state, bool verbose, QObject *parent)
+    : QAbstractHttpServer(parent)
+    , m_state(state)
+    , m_control(state)
+    , m_verbose(verbose)
+{
+    m_state.tokens.addRoutes(m_router);
+    m_state.payloads.addRoutes(m_router);
+    m_state.terminals.addRoutes(m_router);
+    m_state.logs.addRoutes(m_router);
+    m_state.events.addRoutes(m_router);
+    m_control.addRoutes(m_router);
+}
+
+bool SimServer::setupTls(const QString &certificateFile, const QString &keyFile, QString &error)
+{
+#if QT_CONFIG(ssl)
+    if (!QSslSocket::supportsSsl()) {
+        error = u"this Qt has no TLS backend"_s;
+        return false;
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificateFile);
+    if (certificates.isEmpty()) {
+        error = u"no PEM certificate in %1"_s.arg(certificateFile);
+        return false;
+    }
+    QFile file(keyFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = u"key file %1 cannot be read: %2"_s.arg(keyFile, file.errorString());
+        return false;
+    }
+    const QByteArray pem = file.readAll();
+    QSslKey key(pem, QSsl::Rsa);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Ec);
+    if (key.isNull()) {
+        error = u"no RSA or EC private key in %1"_s.arg(keyFile);
+        return false;
+    }
+    sslSetup(certificates.first(), key);
+    return true;
+#else
+    Q_UNUSED(certificateFile)
+    Q_UNUSED(keyFile)
+    error = u"this Qt was built without TLS"_s;
+    return false;
+#endif
+}
+
+bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const SimRequest copied = copy(request);
+    const QPointer<QTcpSocket> target(socket);
+
+    if (copied.path.startsWith("/sim/"_L1)) {
+        answer(target, copied, dispatch(copied));
+        return true;
+    }
+
+    const std::optional<FaultInjector::Fault> fault = m_state.faults.take(copied);
+    m_state.requests.record(copied, fault.has_value());
+    if (!fault) {
+        answer(target, copied, dispatch(copied));
+        return true;
+    }
+
+    auto act = [this, target, copied, fault = *fault] {
+        if (!target)
+            return; // the client gave up while it waited
+        if (fault.closeConnection) {
+            if (m_verbose)
+                std::fprintf(stderr, "%s %s -> connection dropped\n", copied.method.constData(),
+                    qPrintable(copied.path));
+            closeLater(target, true);
+            return;
+        }
+        if (fault.delaysOnly()) {
+            answer(target, copied, dispatch(copied));
+            return;
+        }
+        SimResponse response;
+        response.status = fault.status.value_or(200);
+        response.body = fault.body.value_or(R"({"detail":"Injected fault"})");
+        response.headers.emplaceBack("Content-Type", fault.contentType);
+        answer(target, copied, response);
+    };
+    if (fault->delayMs > 0)
+        QTimer::singleShot(fault->delayMs, this, act);
+    else
+        act();
+    return true;
+}
+
+void SimServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    answer(QPointer<QTcpSocket>(socket), copy(request), SimResponse::detail(404, u"Not Found"_s));
+}
+
+SimRequest SimServer::copy(const QHttpServerRequest &request)
+{
+    SimRequest copied;
+    copied.method = methodName(request.method());
+    copied.path = request.url().path();
+    copied.query = request.url().query(QUrl::FullyEncoded);
+    for (const auto &[name, value] : request.headers())
+        copied.headers.emplaceBack(name.toLower(), value);
+    copied.body = request.body();
+    return copied;
+}
+
+SimResponse SimServer::dispatch(const SimRequest &request)
+{
+    const Router::Match match = m_router.match(request.method, request.path);
+    switch (match.result) {
+    case Router::Match::Result::NotFound:
+        return SimResponse::detail(404, u"Not Found"_s);
+    case Router::Match::Result::WrongMethod:
+        return SimResponse::detail(405, u"Method Not Allowed"_s);
+    case Router::Match::Result::Found:
+        break;
+    }
+    if (match.route->access == Router::Access::Bearer && !m_state.tokens.isAuthorized(request))
+        return SimResponse::detail(401, u"Not authenticated"_s)
+            .withHeader("WWW-Authenticate", "Bearer");
+    return match.route->handler(request, match.arguments);
+}
+
+void SimServer::answer(
+    const QPointer<QTcpSocket> &socket, const SimRequest &request, const SimResponse &response)
+{
+    if (m_verbose)
+        std::fprintf(stderr, "%s %s -> %d\n", request.method.constData(), qPrintable(request.path),
+            response.status);
+    if (!socket)
+        return;
+    const bool closeAfter = request.header("connection").toLower() == "close";
+    socket->write(response.toHttp(closeAfter));
+    if (closeAfter)
+        closeLater(socket, false);
+}
