@@ -1,6 +1,8 @@
 #include "app.h"
 
 #include "configs/app_config.h"
+#include "services/service_auth.h"
+#include "services/service_payloads.h"
 #include "setup_di.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
@@ -104,8 +106,9 @@ void App::_applySystemOverlayStyle()
 
 QCoro::Task<> App::_initServices()
 {
-    // The services load their stored state here, in this order: authentication,
-    // payloads, device, terminals, connection health.
+    inject<ServiceAuth>()->init();
+    inject<ServicePayloads>()->init();
+    // Then, as they are built: device, terminals, connection health.
     co_return;
 }
 

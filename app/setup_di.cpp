@@ -1,8 +1,15 @@
 #include "setup_di.h"
 
+#include "api/auth_rest_client.h"
+#include "api/payloads_rest_client.h"
+#include "api/terminals_rest_client.h"
+#include "configs/app_config.h"
+#include "services/service_auth.h"
+#include "services/service_payloads.h"
 #include "support/app/service_registry.h"
 #include "support/app/setup_support_di.h"
 #include "support/wrappers/wrapper_package_info.h"
+#include "views/service/alert_presenter.h"
 
 void setupDI()
 {
@@ -16,6 +23,18 @@ void setupDI()
     registry.registerLazySingleton<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
 
-    // The backend, link, media and queue services follow here, in start-up
-    // order, as they are built.
+    registry.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
+    registry.registerLazySingleton<ServicePayloads>(
+        [] { return std::make_shared<ServicePayloads>(); });
+    // The link, media and queue services follow here, in start-up order, as they are built.
+
+    registry.registerLazySingleton<AuthRestClient>(
+        [] { return std::make_shared<AuthRestClient>(*inject<AppConfig>()); });
+    registry.registerLazySingleton<PayloadsRestClient>(
+        [] { return std::make_shared<PayloadsRestClient>(*inject<AppConfig>()); });
+    registry.registerLazySingleton<TerminalsRestClient>(
+        [] { return std::make_shared<TerminalsRestClient>(*inject<AppConfig>()); });
+
+    registry.registerLazySingleton<AlertPresenter>(
+        [] { return std::make_shared<AlertPresenter>(); });
 }

@@ -184,3 +184,29 @@ std::int64_t JsonReader::truncatedInteger(const Json &number, const QString &pat
     }
     throw DocumentError(path, u"number out of the integer range"_s);
 }
+
+Json JsonReader::jsonObject(std::string_view key) const
+{
+    const Json *value = find(key);
+    if (!value)
+        fail(key, u"required key is missing"_s);
+    if (!value->is_object())
+        throw wrongType(pathOf(key), "an object", *value);
+    return *value;
+}
+
+Json JsonReader::jsonArray(std::string_view key) const
+{
+    const Json *value = find(key);
+    if (!value)
+        fail(key, u"required key is missing"_s);
+    if (!value->is_array())
+        throw wrongType(pathOf(key), "an array", *value);
+    return *value;
+}
+
+std::optional<Json> JsonReader::optionalJson(std::string_view key) const
+{
+    const Json *value = find(key);
+    return value ? std::optional<Json>(*value) : std::nullopt;
+}

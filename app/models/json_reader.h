@@ -35,6 +35,11 @@ public:
     QDateTime dateTime(std::string_view key) const;
 
     std::optional<QList<QString>> optionalStrings(std::string_view key) const;
+
+    // Values kept as JSON: a required object, a required array, anything optional.
+    Json jsonObject(std::string_view key) const;
+    Json jsonArray(std::string_view key) const;
+    std::optional<Json> optionalJson(std::string_view key) const;
     std::optional<QList<std::int64_t>> optionalIntegers(std::string_view key) const;
 
     template<class T> std::optional<T> optionalObject(std::string_view key) const

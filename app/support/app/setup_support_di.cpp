@@ -4,6 +4,7 @@
 #include "support/libs/logger/register_logger.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
 #include "support/wrappers/wrapper_package_info.h"
 
@@ -16,7 +17,8 @@ void setupSupportDI(Logger::Outputs extraOutputs)
     });
     // Still to come here, in this order: ToolsNavigator.
     registry.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
-    // Still to come here: ToolsProgressIndicator.
+    registry.registerLazySingleton<ToolsProgressIndicator>(
+        [] { return std::make_shared<ToolsProgressIndicator>(); });
     registry.registerFactory<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
     registerLogger(std::move(extraOutputs));

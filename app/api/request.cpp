@@ -1,0 +1,35 @@
+#include "request.h"
+
+#include "failed_request_interceptor.h"
+#include "services/service_auth.h"
+#include "views/service/alert_presenter.h"
+
+namespace RequestSupport {
+
+bool holdsToken()
+{
+    auto &registry = ServiceRegistry::instance();
+    return registry.isRegistered<ServiceAuth>() && registry.get<ServiceAuth>()->isContainsToken();
+}
+
+QCoro::Task<> clearTokenAndPairing()
+{
+    co_await inject<ServiceAuth>()->clearApp();
+}
+
+void reportFailedRequest(const HttpError &error)
+{
+    FailedRequestInterceptor().onError(error);
+}
+
+void showAlert(const QString &text)
+{
+    auto &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<AlertPresenter>())
+        return;
+    const auto presenter = registry.get<AlertPresenter>();
+    if (presenter->hasScreen())
+        presenter->showAlert(text, QStringLiteral("Понятно"), /*errorLabel=*/true);
+}
+
+} // namespace RequestSupport

@@ -1,0 +1,176 @@
+#include "http_client.h"
+
+#include "models/document_error.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkReply>
+
+#include <memory>
+
+namespace {
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+HttpHeaders headersOf(const QNetworkReply &reply)
+{
+    HttpHeaders headers;
+    for (const auto &[name, value] : reply.rawHeaderPairs())
+        headers.add(name, value);
+    return headers;
+}
+
+HttpError::Kind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
+        return HttpError::Kind::Timeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpError::Kind::Connection;
+    default:
+        return HttpError::Kind::Other;
+    }
+}
+
+// The answer's body as JSON: null when empty, parsed when it is JSON, a JSON
+// string otherwise. A successful answer that claims to be JSON but is not
+// throws: its data cannot be used.
+Json decodeBody(const QByteArray &raw, const QByteArray &contentType, bool mustDecode,
+    const HttpRequest &request)
+{
+    if (raw.isEmpty())
+        return nullptr;
+    const bool claimsJson = contentType.contains("json");
+    const QByteArray trimmed = raw.trimmed();
+    if (claimsJson || trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        try {
+            return parseJsonDocument(std::string_view(raw.constData(), size_t(raw.size())));
+        } catch (const DocumentError &error) {
+            if (claimsJson && mustDecode)
+                throw HttpError(HttpError::Kind::Decoding, request,
+                    QStringLiteral("cannot decode the answer: %1")
+                        .arg(QString::fromUtf8(error.what())));
+        }
+    }
+    return toStdString(QString::fromUtf8(raw));
+}
+
+} // namespace
+
+HttpClient::HttpClient(QUrl baseUrl, QObject *parent)
+    : QObject(parent)
+    , m_baseUrl(std::move(baseUrl))
+{ }
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
+{
+    m_interceptors.push_back(std::move(interceptor));
+}
+
+void HttpClient::insertInterceptor(size_t position, std::shared_ptr<HttpInterceptor> interceptor)
+{
+    m_interceptors.insert(
+        m_interceptors.begin() + std::min(position, m_interceptors.size()), std::move(interceptor));
+}
+
+HttpRequest HttpClient::request(const QByteArray &method, const QString &path,
+    std::optional<Json> body, const QUrlQuery &query) const
+{
+    HttpRequest request;
+    request.method = method;
+    QUrl url = m_baseUrl;
+    url.setPath(m_baseUrl.path().chopped(m_baseUrl.path().endsWith(u'/') ? 1 : 0) + path);
+    if (!query.isEmpty())
+        url.setQuery(query);
+    request.url = url;
+    request.body = std::move(body);
+    return request;
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
+{
+    std::optional<HttpError> failure;
+    try {
+        for (const auto &interceptor : m_interceptors)
+            request = co_await interceptor->onRequest(std::move(request));
+        HttpResponse response = co_await transmit(request);
+        if (!isSuccess(response.status)) {
+            failure = HttpError(HttpError::Kind::BadResponse, request,
+                QStringLiteral("the server answered with status %1").arg(response.status),
+                response);
+        } else {
+            for (const auto &interceptor : m_interceptors)
+                response = co_await interceptor->onResponse(std::move(response));
+            co_return response;
+        }
+    } catch (const HttpError &error) {
+        failure = error;
+    }
+    co_return co_await runErrorChain(std::move(*failure));
+}
+
+QCoro::Task<HttpResponse> HttpClient::runErrorChain(HttpError error)
+{
+    for (const auto &interceptor : m_interceptors) {
+        HttpInterceptor::ErrorOutcome outcome = co_await interceptor->onError(std::move(error));
+        if (auto *resolved = std::get_if<HttpResponse>(&outcome))
+            co_return std::move(*resolved);
+        error = std::get<HttpError>(std::move(outcome));
+    }
+    throw error;
+}
+
+QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
+{
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setTransferTimeout(int(m_timeout.count()));
+    QByteArray data;
+    if (request.formBody) {
+        networkRequest.setHeader(
+            QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        data = *request.formBody;
+    } else if (request.body) {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        data = QByteArray::fromStdString(
+            request.body->dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    for (const auto &[name, value] : request.headers.entries())
+        networkRequest.setRawHeader(name, value);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        m_network.sendCustomRequest(networkRequest, request.method, data));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw HttpError(kindOf(reply->error()), request, reply->errorString());
+    }
+
+    HttpResponse response;
+    response.status = status.toInt();
+    response.headers = headersOf(*reply);
+    response.rawBody = reply->readAll();
+    response.body = decodeBody(response.rawBody,
+        reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), isSuccess(response.status),
+        request);
+    response.request = std::move(request);
+    co_return response;
+}
