@@ -4,10 +4,14 @@
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/register_logger.h"
 
+#include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <exception>
+#include <optional>
 
 // Gives a test case an empty registry with a fresh logger, and leaves an
 // empty registry behind.
@@ -55,3 +59,21 @@ inline QStringList loggedLines()
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
+
+// Waits for a coroutine like QCoro::waitFor, but also when it throws: the
+// exception is rethrown here instead of leaving the wait hanging.
+template<class T> T waitOrThrow(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> value;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }());
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}

@@ -1,0 +1,277 @@
+// The board's backend clients against the stand-in backends (sim/), with the
+// application's own registrations.
+
+#include "api/payloads_rest_client.h"
+#include "api/request.h"
+#include "api/terminals_rest_client.h"
+#include "configs/app_config.h"
+#include "recording_error_tracking.h"
+#include "services/service_auth.h"
+#include "setup_di.h"
+#include "sim_process.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+#include "views/service/alert_presenter.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString simPassword = u"sim-password-for-tests"_s;
+
+int tokensIssued(SimProcess &sim)
+{
+    return sim.stats().value(u"tokensIssued"_s).toInt();
+}
+
+} // namespace
+
+class TestBackendSim : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<RegistryScope> m_scope;
+    std::shared_ptr<RecordingErrorTracking> m_tracking;
+
+    QString settingsFile()
+    {
+        const QString path = m_dir.filePath(u"orvanta.ini"_s);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("authPassword=" + simPassword.toUtf8() + "\n");
+        return path;
+    }
+
+    QString logText() const { return loggedLines().join(u'\n'); }
+
+private slots:
+    void initTestCase()
+    {
+        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
+            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--config"_s, settingsFile() });
+        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+    }
+
+    void init()
+    {
+        m_sim->reset();
+        m_scope = std::make_unique<RegistryScope>(false);
+        auto config = std::make_shared<AppConfig>();
+        const QString base = m_sim->baseUrl().toString();
+        config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl = base;
+        config->authPassword = simPassword;
+        auto &registry = ServiceRegistry::instance();
+        registry.registerSingleton<AppConfig>(config);
+        setupDI();
+        inject<ToolsStorage>()->init();
+        m_tracking = std::make_shared<RecordingErrorTracking>();
+        registry.registerSingleton<ErrorTracking>(m_tracking);
+        inject<AlertPresenter>()->setHasScreen(true);
+    }
+
+    void cleanup() { m_scope.reset(); }
+
+    void tokenIsObtainedAndStoredProtected()
+    {
+        const AuthData token = QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        QVERIFY(!token.accessToken.isEmpty());
+        QVERIFY(inject<ServiceAuth>()->isContainsToken());
+
+        const auto storage = inject<ToolsStorage>();
+        QVERIFY(storage->flush());
+        QFile file(storage->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(token.accessToken.toUtf8()));
+
+        ServiceAuth reloaded;
+        reloaded.init();
+        QCOMPARE(reloaded.authData(), token);
+    }
+
+    void wrongPasswordFailsTheTokenRequest()
+    {
+        inject<AppConfig>()->authPassword = u"wrong"_s;
+        QVERIFY_THROWS_EXCEPTION(
+            RequestException, waitOrThrow(inject<ServiceAuth>()->getNewToken(false)));
+        QVERIFY(!inject<ServiceAuth>()->isContainsToken());
+    }
+
+    void burstOfUnauthorizedAnswersRenewsOnce()
+    {
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        m_sim->expireTokens();
+        const int before = tokensIssued(*m_sim);
+
+        const auto client = inject<PayloadsRestClient>();
+        Request<RootPayload> first(client->getPayload(u"123456"_s));
+        Request<RootPayload> second(client->getPayload(u"654321"_s));
+        auto firstSending = first.send();
+        auto secondSending = second.send();
+        const auto firstResult = QCoro::waitFor(std::move(firstSending));
+        const auto secondResult = QCoro::waitFor(std::move(secondSending));
+
+        QVERIFY2(!firstResult.isError, qPrintable(first.lastErrorText()));
+        QVERIFY2(!secondResult.isError, qPrintable(second.lastErrorText()));
+        QCOMPARE(firstResult.data->payload.connection.componentName.isEmpty(), false);
+        QCOMPARE(tokensIssued(*m_sim), before + 1);
+    }
+
+    void unknownCodeReachesItsSpecificHandlerOnly()
+    {
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        QSignalSpy alerts(inject<AlertPresenter>().get(), &AlertPresenter::alertRequested);
+        Request<RootPayload> request(inject<PayloadsRestClient>()->getPayload(u"000000"_s), false);
+        QString handled;
+        request.onErrorApi(
+            [&](const RequestException &error) { handled = error.displayText(); }, 404);
+        const auto result = QCoro::waitFor(request.send());
+
+        QCOMPARE(result.errorApi->status(), 404);
+        QCOMPARE(handled, u"Payload not found"_s);
+        QCOMPARE(alerts.count(), 0);
+    }
+
+    void serverErrorReachesTheDefaultAlertAndTheReport()
+    {
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        m_sim->addFault({ { u"path"_s, u"^/api/v1/payload/"_s }, { u"status"_s, 500 },
+            { u"body"_s, u"{\"detail\":\"Внутренняя ошибка\"}"_s } });
+        QSignalSpy alerts(inject<AlertPresenter>().get(), &AlertPresenter::alertRequested);
+        Request<RootPayload> request(inject<PayloadsRestClient>()->getPayload(u"123456"_s), false);
+        request.onErrorApi(
+            [](const RequestException &) { QFAIL("a 404 handler must not see a 500"); }, 404);
+        const auto result = QCoro::waitFor(request.send());
+
+        QCOMPARE(result.errorApi->status(), 500);
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.first().first().toString(), u"Внутренняя ошибка"_s);
+        QCOMPARE(m_tracking->events.size(), size_t(1));
+        QVERIFY(
+            m_tracking->exceptions.join(u'\n').contains(u"status code: 500"_s)); // the 5xx capture
+    }
+
+    void cancelledRequestYieldsWasSkip()
+    {
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        m_sim->addFault({ { u"path"_s, u"^/api/v1/payload/"_s }, { u"delayMs"_s, 1000 } });
+        Request<RootPayload> request(inject<PayloadsRestClient>()->getPayload(u"123456"_s));
+        bool called = false;
+        request.onFinish([&](const auto &) { called = true; });
+        request.onResponse([&](const auto &) { called = true; });
+        auto sending = request.send();
+        request.cancel();
+        const auto result = QCoro::waitFor(std::move(sending));
+        QCOMPARE(result.errorUnknown, u"Was Skip"_s);
+        QVERIFY(!called);
+    }
+
+    void logLinesNeverShowCredentials()
+    {
+        const AuthData token = QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        QCoro::waitFor(
+            Request<RootPayload>(inject<PayloadsRestClient>()->getPayload(u"123456"_s)).send());
+
+        const QString log = logText();
+        QVERIFY(log.contains(u"password=********"_s));
+        QVERIFY(log.contains(u"\"access_token\":\"********\""_s));
+        QVERIFY(log.contains(u"Authorization: ********"_s));
+        QVERIFY2(!log.contains(simPassword), qPrintable(log));
+        QVERIFY(!log.contains(token.accessToken));
+        QVERIFY(!log.contains(token.refreshToken));
+    }
+
+    void selfPingTrafficWritesNoLogLine()
+    {
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        const auto terminals = inject<TerminalsRestClient>();
+        const int before = int(loggedLines().size());
+        const auto task = QCoro::waitFor(
+            Request<TaskResponse>(terminals->sendTask(u"board-1"_s, u"electronic-queue-app"_s,
+                                      TaskData { u"electronic_queue_ping"_s, 30, Json::object() }))
+                .send());
+        QVERIFY(task.data);
+        QCoro::waitFor(Request<TaskResponse>(terminals->getTask(task.data->id)).send());
+        QCoro::waitFor(
+            Request<NoData>(terminals->updateTaskStatus(task.data->id, TaskStatusUpdate {}))
+                .send());
+        QCOMPARE(int(loggedLines().size()), before);
+
+        // Any other call of the same client is logged.
+        QCoro::waitFor(
+            Request<ConnectResponse>(terminals->sendConnect(u"board-1"_s, u"electronic-queue-app"_s,
+                                         ConnectData { { { u"Device.os"_s, u"linux"_s } } }))
+                .send());
+        QVERIFY(logText().contains(u"/components/electronic-queue-app/connect] code[200]"_s));
+    }
+
+    void connectAndBulkTasksSpeakTheService()
+    {
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        const auto terminals = inject<TerminalsRestClient>();
+        const auto connect = QCoro::waitFor(Request<ConnectResponse>(
+            terminals->sendConnect(u"board-2"_s, u"electronic-queue-app"_s,
+                ConnectData { { { u"Restaurant.id"_s,
+                    u"r-1"_s } } })).send());
+        QVERIFY2(connect.data,
+            qPrintable(connect.errorApi ? connect.errorApi->toString() : u"no answer"_s));
+        QVERIFY(!connect.data->rabbitMqConfig.host.isEmpty());
+
+        BulkTasksRequest bulk;
+        bulk.filterAttributes = { { u"Restaurant.id"_s, u"r-1"_s } };
+        bulk.tasks = { TaskData { u"eq_refresh"_s, 60, Json::object() } };
+        const auto ids = QCoro::waitFor(
+            Request<QStringList>(terminals->sendBulkTasks(u"electronic-queue-app"_s, bulk)).send());
+        QCOMPARE(ids.data, QStringList { u"board-2"_s });
+        const QJsonArray requests = m_sim->requests();
+        QVERIFY(std::any_of(requests.begin(), requests.end(), [](const QJsonValue &request) {
+            return request[u"path"_s].toString() == u"/api/v1/bulk/tasks"_s
+                && request[u"query"_s].toString().contains(u"include_offline_component=false"_s);
+        }));
+    }
+
+    void brokenAnswersEndAsNetworkErrors_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("kind");
+
+        QTest::newRow("malformed body")
+            << u"{\"path\": \"^/api/v1/terminals/\", \"status\": 200, \"body\": \"{not json\"}"_s
+            << int(HttpError::Kind::Decoding);
+        QTest::newRow("answer of another shape")
+            << u"{\"path\": \"^/api/v1/terminals/\", \"status\": 200, \"body\": \"{\\\"id\\\": 5}\"}"_s
+            << int(HttpError::Kind::Decoding);
+        QTest::newRow("time-out") << u"{\"path\": \"^/api/v1/terminals/\", \"delayMs\": 3000}"_s
+                                  << int(HttpError::Kind::Timeout);
+        QTest::newRow("dropped connection")
+            << u"{\"path\": \"^/api/v1/terminals/\", \"closeConnection\": true, \"count\": 5}"_s
+            << int(HttpError::Kind::Connection);
+    }
+
+    void brokenAnswersEndAsNetworkErrors()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, kind);
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        m_sim->addFault(QJsonDocument::fromJson(fault.toUtf8()).object());
+        const auto terminals = inject<TerminalsRestClient>();
+        terminals->client().setTimeout(std::chrono::milliseconds(300));
+
+        const auto result
+            = QCoro::waitFor(Request<TerminalDto>(terminals->getTerminal(u"board-1"_s)).send());
+        QVERIFY(result.isError);
+        QVERIFY(!result.data);
+        QVERIFY(result.errorNetwork);
+        QCOMPARE(int(result.errorNetwork->kind()), kind);
+    }
+};
+
+ORVANTA_GUI_TEST_MAIN(TestBackendSim)
+#include "test_backend_sim.moc"
