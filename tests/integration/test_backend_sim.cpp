@@ -1,6 +1,7 @@
 // The board's backend clients against the stand-in backends (sim/), with the
 // application's own registrations.
 
+#include "api/auth_rest_client.h"
 #include "api/payloads_rest_client.h"
 #include "api/request.h"
 #include "api/terminals_rest_client.h"
@@ -15,7 +16,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -270,6 +273,59 @@ private slots:
         QVERIFY(!result.data);
         QVERIFY(result.errorNetwork);
         QCOMPARE(int(result.errorNetwork->kind()), kind);
+    }
+
+    void clientsVerifyCertificates()
+    {
+        const QString ca = m_dir.filePath(u"ca.pem"_s);
+        const QString certificate = m_dir.filePath(u"server.pem"_s);
+        const QString key = m_dir.filePath(u"server.key"_s);
+        QFile extensions(m_dir.filePath(u"server.ext"_s));
+        QVERIFY(extensions.open(QIODevice::WriteOnly));
+        extensions.write("subjectAltName=IP:127.0.0.1\n");
+        extensions.close();
+        const auto openssl = [&](const QStringList &arguments) {
+            QProcess process;
+            process.setWorkingDirectory(m_dir.path());
+            process.start(u"openssl"_s, arguments);
+            return process.waitForFinished(60000) && process.exitCode() == 0;
+        };
+        QVERIFY(openssl({ u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+            u"-keyout"_s, u"ca.key"_s, u"-out"_s, ca, u"-days"_s, u"1"_s, u"-subj"_s,
+            u"/CN=Orvanta Test CA"_s }));
+        QVERIFY(openssl({ u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key,
+            u"-out"_s, u"server.csr"_s, u"-subj"_s, u"/CN=127.0.0.1"_s }));
+        QVERIFY(openssl({ u"x509"_s, u"-req"_s, u"-in"_s, u"server.csr"_s, u"-CA"_s, ca,
+            u"-CAkey"_s, u"ca.key"_s, u"-CAcreateserial"_s, u"-out"_s, certificate, u"-days"_s,
+            u"1"_s, u"-extfile"_s, extensions.fileName() }));
+
+        SimProcess tls(QStringLiteral(ORVANTA_SIM),
+            { u"--seed"_s, QStringLiteral(SIM_SEED), u"--config"_s, settingsFile(), u"--tls-cert"_s,
+                certificate, u"--tls-key"_s, key });
+        QVERIFY2(tls.isReady(), qPrintable(tls.errorString()));
+        auto config = inject<AppConfig>();
+        config->authBaseUrl = tls.baseUrl().toString();
+
+        // Not trusted: the system's authorities do not know the test CA.
+        AuthRestClient untrusted(*config);
+        Request<AuthData> refused(
+            untrusted.getToken(simPassword, u"master"_s, u"guest-screen-app"_s), false, false);
+        const auto failure = QCoro::waitFor(refused.send());
+        QVERIFY(failure.errorNetwork);
+        QCOMPARE(failure.errorNetwork->kind(), HttpError::Kind::Connection);
+        QVERIFY2(failure.errorNetwork->message().contains(u"SSL"_s, Qt::CaseInsensitive),
+            qPrintable(failure.errorNetwork->message()));
+
+        // Trusted in this test only.
+        AuthRestClient trusted(*config);
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(QSslCertificate::fromPath(ca));
+        trusted.client().setSslConfiguration(ssl);
+        Request<AuthData> accepted(
+            trusted.getToken(simPassword, u"master"_s, u"guest-screen-app"_s), false, false);
+        const auto token = QCoro::waitFor(accepted.send());
+        QVERIFY2(token.data, qPrintable(accepted.lastErrorText()));
+        QVERIFY(!token.data->accessToken.isEmpty());
     }
 };
 

@@ -142,6 +142,8 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
 {
     QNetworkRequest networkRequest(request.url);
     networkRequest.setTransferTimeout(int(m_timeout.count()));
+    if (m_sslConfiguration)
+        networkRequest.setSslConfiguration(*m_sslConfiguration);
     QByteArray data;
     if (request.formBody) {
         networkRequest.setHeader(

@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QUrlQuery>
 
 #include <chrono>
@@ -29,6 +30,13 @@ public:
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
+    // TLS settings for every call, such as the certificate authorities to
+    // trust; without them the system's defaults apply.
+    void setSslConfiguration(const QSslConfiguration &configuration)
+    {
+        m_sslConfiguration = configuration;
+    }
+
     void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
     void insertInterceptor(size_t position, std::shared_ptr<HttpInterceptor> interceptor);
     const Interceptors &interceptors() const { return m_interceptors; }
@@ -49,6 +57,7 @@ private:
 
     QUrl m_baseUrl;
     std::chrono::milliseconds m_timeout { std::chrono::seconds(30) };
+    std::optional<QSslConfiguration> m_sslConfiguration;
     Interceptors m_interceptors;
     QNetworkAccessManager m_network;
 };
