@@ -8,8 +8,10 @@
 #include "configs/app_config.h"
 #include "recording_error_tracking.h"
 #include "services/service_auth.h"
+#include "services/service_payloads.h"
 #include "setup_di.h"
 #include "sim_process.h"
+#include "support/tools/storage_keys.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 #include "views/service/alert_presenter.h"
@@ -125,6 +127,33 @@ private slots:
         QVERIFY2(!secondResult.isError, qPrintable(second.lastErrorText()));
         QCOMPARE(firstResult.data->payload.connection.componentName.isEmpty(), false);
         QCOMPARE(tokensIssued(*m_sim), before + 1);
+    }
+
+    void unauthorizedAfterRenewalForgetsTokenAndPairing()
+    {
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        const auto payloads = inject<ServicePayloads>();
+        const auto paired = QCoro::waitFor(
+            Request<RootPayload>(inject<PayloadsRestClient>()->getPayload(u"123456"_s)).send());
+        payloads->setData(*paired.data);
+        payloads->setSubscriptionMode(SubscriptionMode::restaurant);
+
+        // Refused before and after the renewal: the account is gone.
+        m_sim->addFault({ { u"path"_s, u"^/api/v1/payload/"_s }, { u"status"_s, 401 },
+            { u"count"_s, 2 }, { u"body"_s, u"{\"detail\":\"Not authenticated\"}"_s } });
+        QSignalSpy alerts(inject<AlertPresenter>().get(), &AlertPresenter::alertRequested);
+        const auto result = QCoro::waitFor(
+            Request<RootPayload>(inject<PayloadsRestClient>()->getPayload(u"123456"_s)).send());
+
+        QCOMPARE(result.errorApi->status(), 401);
+        QVERIFY(!inject<ServiceAuth>()->isContainsToken());
+        QVERIFY(!payloads->isPaired());
+        QVERIFY(!payloads->subscriptionMode());
+        const auto storage = inject<ToolsStorage>();
+        QCOMPARE(storage->getStringNullable(StorageKeys::authData), std::nullopt);
+        QCOMPARE(storage->getStringNullable(StorageKeys::payload), std::nullopt);
+        QVERIFY(alerts.count() >= 1);
+        QCOMPARE(alerts.first().first().toString(), u"Не удалось войти в аккаунт"_s);
     }
 
     void unknownCodeReachesItsSpecificHandlerOnly()
