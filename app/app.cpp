@@ -5,6 +5,7 @@
 #include "services/service_payloads.h"
 #include "setup_di.h"
 #include "support/app/service_registry.h"
+#include "support/libs/debug/error_tracking_client.h"
 #include "support/libs/logger/log.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
@@ -124,6 +125,19 @@ void App::_setProgressOverlay()
 
 void App::_initErrorTracking(const AppConfig &config)
 {
-    // The error-tracking client starts here with the settings' project address.
-    Q_UNUSED(config)
+    auto &registry = ServiceRegistry::instance();
+    if (registry.isRegistered<ErrorTracking>())
+        return; // somebody brought their own (a test, say)
+    try {
+        ErrorTrackingOptions options;
+        options.dsn = config.errorTrackingDsn;
+        options.environment = config.errorTrackingEnvironment;
+        options.sampleRate = config.errorTrackingSampleRate;
+        options.tracesSampler = &ErrorTrackingClient::tracesSampleRate;
+        options.release = WrapperPackageInfo::buildInfo().version;
+        registry.registerSingleton<ErrorTracking>(
+            std::make_shared<ErrorTrackingClient>(std::move(options)));
+    } catch (...) {
+        logE(u"error tracking did not start"_s, LoggedError::fromCurrentException());
+    }
 }
