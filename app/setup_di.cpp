@@ -6,6 +6,7 @@
 #include "configs/app_config.h"
 #include "services/service_auth.h"
 #include "services/service_payloads.h"
+#include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/app/setup_support_di.h"
 #include "support/wrappers/wrapper_package_info.h"

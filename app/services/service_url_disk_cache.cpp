@@ -1,0 +1,306 @@
+#include "service_url_disk_cache.h"
+
+#include "models/json.h"
+#include "support/libs/logger/log.h"
+#include "tools/url_file_extension.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QString sha256Hex(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString flag(bool value)
+{
+    return value ? u"true"_s : u"false"_s;
+}
+
+QStringList wantedSet(const QStringList &addresses)
+{
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString &address : addresses) {
+        const QString trimmed = address.trimmed();
+        if (!trimmed.isEmpty() && !seen.contains(trimmed)) {
+            seen.insert(trimmed);
+            wanted << trimmed;
+        }
+    }
+    return wanted;
+}
+
+} // namespace
+
+ServiceUrlDiskCache::ServiceUrlDiskCache(
+    QString folderName, QString logName, DirectoryProvider directoryProvider)
+    : m_folderName(std::move(folderName))
+    , m_logName(std::move(logName))
+    , m_directoryProvider(std::move(directoryProvider))
+{ }
+
+QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
+{
+    const quint64 generation = ++m_syncGeneration;
+    const QStringList wanted = wantedSet(addresses);
+    std::optional<QString> failure;
+    try {
+        if (!m_loaded)
+            load();
+        if (generation != m_syncGeneration)
+            co_return;
+        prune(wanted);
+        if (generation != m_syncGeneration)
+            co_return;
+
+        bool downloaded = false;
+        for (const QString &address : wanted) {
+            if (generation != m_syncGeneration)
+                co_return;
+            if (const auto path = indexedPath(address); path && QFileInfo::exists(*path))
+                continue;
+            if (co_await download(address)) {
+                writeIndex();
+                emit changed();
+                downloaded = true;
+            }
+            if (generation != m_syncGeneration)
+                co_return;
+        }
+        if (!downloaded)
+            emit changed();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (failure)
+        logE(
+            m_logName + u": sync failed urls["_s + QString::number(wanted.size()) + u']', *failure);
+}
+
+QCoro::Task<> ServiceUrlDiskCache::clear()
+{
+    co_await sync({});
+}
+
+std::optional<QString> ServiceUrlDiskCache::pathFor(const QString &address) const
+{
+    return indexedPath(address);
+}
+
+QStringList ServiceUrlDiskCache::readyPathsFor(const QStringList &addresses) const
+{
+    QStringList paths;
+    for (const QString &address : addresses) {
+        if (const auto path = indexedPath(address); path && QFileInfo::exists(*path))
+            paths << *path;
+    }
+    return paths;
+}
+
+void ServiceUrlDiskCache::load()
+{
+    m_directory = m_directoryProvider
+        ? m_directoryProvider()
+        : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + m_folderName;
+    m_directory = QDir::toNativeSeparators(m_directory);
+    if (!QDir().mkpath(m_directory))
+        throw std::runtime_error("cannot create the cache folder");
+
+    m_index.clear();
+    QFile indexFile(filePath(QString::fromLatin1(indexFileName)));
+    if (indexFile.exists()) {
+        try {
+            if (!indexFile.open(QIODevice::ReadOnly))
+                throw std::runtime_error(indexFile.errorString().toStdString());
+            const QByteArray text = indexFile.readAll();
+            const Json index
+                = parseJsonDocument(std::string_view(text.constData(), size_t(text.size())));
+            if (index.is_object()) {
+                for (const auto &[address, path] : index.items()) {
+                    if (path.is_string() && QFileInfo::exists(toQString(path.get<std::string>())))
+                        setIndexed(toQString(address), toQString(path.get<std::string>()));
+                }
+            }
+        } catch (const std::exception &error) {
+            m_index.clear();
+            logE(m_logName + u": failed to read index"_s, error);
+        }
+    }
+    m_loaded = true;
+    logI(m_logName + u": loaded entries["_s + QString::number(m_index.size()) + u']');
+}
+
+void ServiceUrlDiskCache::prune(const QStringList &wanted)
+{
+    const QSet<QString> wantedSet(wanted.begin(), wanted.end());
+    int removed = 0;
+    for (auto it = m_index.begin(); it != m_index.end();) {
+        if (wantedSet.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        const QString path = it->second;
+        it = m_index.erase(it);
+        ++removed;
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            logE(m_logName + u": failed to delete "_s + path, file.errorString());
+    }
+
+    // Leftovers: temporary files, and files of an index that was lost.
+    QSet<QString> kept;
+    for (const auto &[address, path] : m_index)
+        kept.insert(QDir::cleanPath(QDir::fromNativeSeparators(path)));
+    const auto entries = QDir(m_directory).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == QLatin1StringView(indexFileName)
+            || kept.contains(QDir::cleanPath(entry.absoluteFilePath())))
+            continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
+
+    if (removed > 0) {
+        logI(m_logName + u": pruned urls["_s + QString::number(removed) + u']');
+        writeIndex();
+        emit changed();
+    }
+}
+
+QCoro::Task<bool> ServiceUrlDiskCache::download(const QString &address)
+{
+    const QString name = sha256Hex(address);
+    const QString extension = UrlFileExtension::fromAddress(address);
+    QString finalPath = filePath(name + extension);
+    const QString temporaryPath = finalPath + u".tmp"_s;
+    const bool looksLikeVideo = address.toLower().contains(u"mp4"_s) || extension == u".mp4"_s;
+    logI(m_logName + u": download start looksLikeVideo="_s + flag(looksLikeVideo) + u" fileName="_s
+        + name + extension + u" url["_s + address + u']');
+
+    std::optional<QString> failure;
+    try {
+        // The body goes straight to the temporary file: videos can be large.
+        QFile file(temporaryPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error(
+                ("cannot write " + temporaryPath + ": " + file.errorString()).toStdString());
+        QNetworkRequest request { QUrl(address) };
+        request.setTransferTimeout(int(m_transferTimeout.count()));
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(request));
+        bool writeFailed = false;
+        const auto drain = [&] {
+            const QByteArray chunk = reply->readAll();
+            if (!writeFailed && !chunk.isEmpty() && file.write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+        co_await reply.get();
+        QObject::disconnect(reply.get(), &QNetworkReply::readyRead, nullptr, nullptr);
+        drain();
+        if (writeFailed)
+            throw std::runtime_error(
+                ("cannot write " + temporaryPath + ": " + file.errorString()).toStdString());
+        if (reply->error() != QNetworkReply::NoError)
+            throw std::runtime_error(reply->errorString().toStdString());
+        if (!file.flush())
+            throw std::runtime_error(file.errorString().toStdString());
+        const qint64 size = file.size();
+        file.close();
+
+        if (size == 0) {
+            QFile::remove(temporaryPath);
+            logE(m_logName + u": empty download looksLikeVideo="_s + flag(looksLikeVideo)
+                + u" url["_s + address + u']');
+            co_return false;
+        }
+
+        const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        if (extension == QLatin1StringView(UrlFileExtension::fallback)) {
+            QFile head(temporaryPath);
+            const QByteArray bytes = head.open(QIODevice::ReadOnly) ? head.read(256) : QByteArray();
+            auto better = UrlFileExtension::fromBytes(bytes);
+            if (!better)
+                better = UrlFileExtension::fromContentType(contentType);
+            if (better && *better != QLatin1StringView(UrlFileExtension::fallback))
+                finalPath = filePath(name + *better);
+        }
+
+        if (QFile::exists(finalPath) && !QFile::remove(finalPath))
+            throw std::runtime_error(("cannot replace " + finalPath).toStdString());
+        if (!QFile::rename(temporaryPath, finalPath))
+            throw std::runtime_error(("cannot rename to " + finalPath).toStdString());
+        setIndexed(address, finalPath);
+        logI(m_logName + u": download ok looksLikeVideo="_s + flag(looksLikeVideo) + u" bytes="_s
+            + QString::number(size) + u" contentType="_s + contentType + u" url["_s + address
+            + u"] path["_s + finalPath + u']');
+        co_return true;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    logE(m_logName + u": download failed looksLikeVideo="_s + flag(looksLikeVideo) + u" url["_s
+            + address + u']',
+        *failure);
+    QFile::remove(temporaryPath);
+    co_return false;
+}
+
+void ServiceUrlDiskCache::writeIndex()
+{
+    Json index = Json::object();
+    for (const auto &[address, path] : m_index)
+        index[toStdString(address)] = toStdString(path);
+    // Written aside and renamed over the old one: a crash or a full disk
+    // never leaves a truncated index.
+    QSaveFile file(filePath(QString::fromLatin1(indexFileName)));
+    const std::string text = index.dump();
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        logE(m_logName + u": failed to write index"_s, file.errorString());
+}
+
+QString ServiceUrlDiskCache::filePath(const QString &name) const
+{
+    return m_directory + QDir::separator() + name;
+}
+
+std::optional<QString> ServiceUrlDiskCache::indexedPath(const QString &address) const
+{
+    for (const auto &[indexed, path] : m_index) {
+        if (indexed == address)
+            return path;
+    }
+    return std::nullopt;
+}
+
+void ServiceUrlDiskCache::setIndexed(const QString &address, const QString &path)
+{
+    for (auto &[indexed, indexedPath] : m_index) {
+        if (indexed == address) {
+            indexedPath = path;
+            return;
+        }
+    }
+    m_index.emplace_back(address, path);
+}

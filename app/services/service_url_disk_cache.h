@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A folder of downloaded files keyed by the address they came from, so that
+// banners, icons and fonts keep working without a network. sync() makes the
+// folder match a wanted set of addresses: files no longer wanted are
+// deleted, missing ones downloaded one at a time, in order. A file gets its
+// final name only when it is complete; "index.json" maps addresses to files
+// across restarts. A newer sync() takes over from an older one at its next
+// checkpoint.
+class ServiceUrlDiskCache : public QObject
+{
+    Q_OBJECT
+
+public:
+    using DirectoryProvider = std::function<QString()>;
+
+    static constexpr auto indexFileName = "index.json";
+
+    // Without a provider the folder is `folderName` in the user's application data folder.
+    ServiceUrlDiskCache(
+        QString folderName, QString logName, DirectoryProvider directoryProvider = {});
+
+    // Completes when the folder matches, when a newer sync took over, or when
+    // it failed; failures are logged, never thrown.
+    QCoro::Task<> sync(QStringList addresses);
+
+    // The indexed file of an address, without touching the disk.
+    std::optional<QString> pathFor(const QString &address) const;
+    // The files of these addresses that exist right now, in their order.
+    QStringList readyPathsFor(const QStringList &addresses) const;
+    // Deletes every cached file.
+    QCoro::Task<> clear();
+
+    const QString &logName() const { return m_logName; }
+    // The folder, once the first sync has loaded it.
+    const QString &directory() const { return m_directory; }
+
+    // How long a download may stall before it is given up.
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+
+signals:
+    void changed();
+
+private:
+    void load();
+    void prune(const QStringList &wanted);
+    QCoro::Task<bool> download(const QString &address);
+    void writeIndex();
+    QString filePath(const QString &name) const;
+    std::optional<QString> indexedPath(const QString &address) const;
+    void setIndexed(const QString &address, const QString &path);
+
+    QString m_folderName;
+    QString m_logName;
+    DirectoryProvider m_directoryProvider;
+    QString m_directory;
+    std::vector<std::pair<QString, QString>> m_index; // address → file, in insertion order
+    quint64 m_syncGeneration = 0;
+    bool m_loaded = false;
+    std::chrono::milliseconds m_transferTimeout { std::chrono::seconds(120) };
+    QNetworkAccessManager m_network;
+};
+
+// Every banner address of the board's configuration.
+class ServiceBannerCache : public ServiceUrlDiskCache
+{
+    Q_OBJECT
+
+public:
+    explicit ServiceBannerCache(DirectoryProvider directoryProvider = {})
+        : ServiceUrlDiskCache(QStringLiteral("banner_cache"), QStringLiteral("banner cache"),
+            std::move(directoryProvider))
+    { }
+};
+
+// Icons, stub and background pictures and font files of the plug-in configurations.
+class ServiceIconCache : public ServiceUrlDiskCache
+{
+    Q_OBJECT
+
+public:
+    explicit ServiceIconCache(DirectoryProvider directoryProvider = {})
+        : ServiceUrlDiskCache(QStringLiteral("icon_cache"), QStringLiteral("icon cache"),
+            std::move(directoryProvider))
+    { }
+};
