@@ -80,6 +80,17 @@ QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
                 co_return;
             if (const auto path = indexedPath(address); path && QFileInfo::exists(*path))
                 continue;
+            // An older sync may be downloading; wait for it, then look again.
+            co_await m_downloadLock.lock();
+            struct Unlock
+            {
+                AsyncMutex &lock;
+                ~Unlock() { lock.unlock(); }
+            } unlock { m_downloadLock };
+            if (generation != m_syncGeneration)
+                co_return;
+            if (const auto path = indexedPath(address); path && QFileInfo::exists(*path))
+                continue;
             if (co_await download(address)) {
                 writeIndex();
                 emit changed();
@@ -175,7 +186,8 @@ void ServiceUrlDiskCache::prune(const QStringList &wanted)
     const auto entries = QDir(m_directory).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo &entry : entries) {
         if (entry.fileName() == QLatin1StringView(indexFileName)
-            || kept.contains(QDir::cleanPath(entry.absoluteFilePath())))
+            || kept.contains(QDir::cleanPath(entry.absoluteFilePath()))
+            || QDir::toNativeSeparators(entry.absoluteFilePath()) == m_activeTemporaryPath)
             continue;
         QFile::remove(entry.absoluteFilePath());
     }
@@ -196,6 +208,13 @@ QCoro::Task<bool> ServiceUrlDiskCache::download(const QString &address)
     const bool looksLikeVideo = address.toLower().contains(u"mp4"_s) || extension == u".mp4"_s;
     logI(m_logName + u": download start looksLikeVideo="_s + flag(looksLikeVideo) + u" fileName="_s
         + name + extension + u" url["_s + address + u']');
+
+    m_activeTemporaryPath = temporaryPath;
+    struct Forget
+    {
+        QString &path;
+        ~Forget() { path.clear(); }
+    } forget { m_activeTemporaryPath };
 
     std::optional<QString> failure;
     try {

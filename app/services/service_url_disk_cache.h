@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/libs/rest/async_mutex.h"
+
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -69,6 +71,10 @@ private:
     bool m_loaded = false;
     std::chrono::milliseconds m_transferTimeout { std::chrono::seconds(120) };
     QNetworkAccessManager m_network;
+    // One download at a time, across overlapping syncs, and its temporary
+    // file, which a prune must leave alone.
+    AsyncMutex m_downloadLock;
+    QString m_activeTemporaryPath;
 };
 
 // Every banner address of the board's configuration.
