@@ -116,6 +116,26 @@ void ControlService::addRoutes(Router &router)
     router.add("GET", u"/sim/bulk"_s, open, [this, list](const SimRequest &, const QStringList &) {
         return list(m_state.terminals.bulkCalls());
     });
+
+    router.add("POST", u"/sim/media/content-types"_s, open,
+        [this](
+            const SimRequest &request, const QStringList &) { return addContentTypes(request); });
+    router.add("GET", u"/sim/media/content-types"_s, open,
+        [this, list](const SimRequest &, const QStringList &) {
+            return list(m_state.media.contentTypesJson());
+        });
+    router.add("DELETE", u"/sim/media/content-types"_s, open,
+        [this](const SimRequest &, const QStringList &) {
+            m_state.media.reset();
+            return SimResponse::noContent();
+        });
+    router.add(
+        "GET", u"/sim/app-config-example"_s, open, [this](const SimRequest &, const QStringList &) {
+            if (m_state.appConfigExample.isEmpty())
+                return SimResponse::detail(404, u"The seed has no appConfigExample"_s);
+            return SimResponse::json(200, m_state.appConfigExample);
+        });
+
     router.add("GET", u"/sim/stats"_s, open,
         [this](const SimRequest &, const QStringList &) { return stats(); });
     router.add("POST", u"/sim/reset"_s, open,
@@ -189,6 +209,23 @@ SimResponse ControlService::addPayload(const SimRequest &request)
     if (!PairingCode::fromJson(document.object(), code, error))
         return SimResponse::detail(400, error);
     m_state.payloads.add(code);
+    return SimResponse::noContent();
+}
+
+SimResponse ControlService::addContentTypes(const SimRequest &request)
+{
+    QJsonArray overrides;
+    QString error;
+    if (!readObjects(request, overrides, error))
+        return SimResponse::detail(400, error);
+    // All or nothing, as with faults.
+    MediaService check(m_state.media.folder());
+    for (const QJsonValue &entry : std::as_const(overrides)) {
+        if (const QString problem = check.addContentType(entry.toObject()); !problem.isEmpty())
+            return SimResponse::detail(400, problem);
+    }
+    for (const QJsonValue &entry : std::as_const(overrides))
+        m_state.media.addContentType(entry.toObject());
     return SimResponse::noContent();
 }
 

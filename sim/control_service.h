@@ -19,6 +19,7 @@ private:
     SimResponse addTask(const SimRequest &request);
     SimResponse storeConfigs(const SimRequest &request, const QString &terminalId);
     SimResponse addPayload(const SimRequest &request);
+    SimResponse addContentTypes(const SimRequest &request);
     SimResponse stats() const;
     SimResponse reset();
 

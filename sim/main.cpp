@@ -35,12 +35,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "orvanta-sim: %s\n", qPrintable(text));
         return 2;
     }
-    SimState state(settings, options.seedFile, std::chrono::seconds(options.tokenLifetime));
-    if (!state.reset(text)) {
-        std::fprintf(stderr, "orvanta-sim: %s\n", qPrintable(text));
-        return 2;
-    }
-
+    SimState state(settings, options.seedFile, std::chrono::seconds(options.tokenLifetime),
+        options.mediaFolderToServe(QStringLiteral(ORVANTA_SIM_MEDIA_DIR)));
     SimServer server(state, options.verbose);
     if (!options.tlsCertificate.isEmpty()
         && !server.setupTls(options.tlsCertificate, options.tlsKey, text)) {
@@ -51,6 +47,15 @@ int main(int argc, char *argv[])
     if (port == 0) {
         std::fprintf(stderr, "orvanta-sim: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
+    }
+    // The seed may name the sim's own address, which is known only now.
+    state.baseUrl = QStringLiteral("%1://127.0.0.1:%2")
+                        .arg(options.tlsCertificate.isEmpty() ? QStringLiteral("http")
+                                                              : QStringLiteral("https"))
+                        .arg(port);
+    if (!state.reset(text)) {
+        std::fprintf(stderr, "orvanta-sim: %s\n", qPrintable(text));
+        return 2;
     }
     std::printf("listening on 127.0.0.1:%u\n", unsigned(port));
     std::fflush(stdout);

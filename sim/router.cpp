@@ -39,11 +39,17 @@ QStringList Router::split(const QString &path)
 
 bool Router::matches(const QStringList &pattern, const QStringList &path, QStringList &arguments)
 {
-    if (pattern.size() != path.size())
+    const bool rest = !pattern.isEmpty() && pattern.last().endsWith(u"...}");
+    if (rest ? path.size() < pattern.size() : pattern.size() != path.size())
         return false;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QString &expected = pattern.at(i);
-        if (expected.startsWith(u'{') && expected.endsWith(u'}')) {
+        if (rest && i == pattern.size() - 1) {
+            const QStringList tail = path.mid(i);
+            if (tail.contains(QString()))
+                return false;
+            arguments.append(tail.join(u'/'));
+        } else if (expected.startsWith(u'{') && expected.endsWith(u'}')) {
             if (path.at(i).isEmpty())
                 return false;
             arguments.append(path.at(i));

@@ -12,8 +12,9 @@
 
 // Maps method and path to a handler. Patterns are paths whose segments may be
 // placeholders ("/api/v1/tasks/{taskId}"); a placeholder matches one non-empty
-// segment and its text is passed to the handler, in order. A trailing slash
-// is not significant.
+// segment and its text is passed to the handler, in order. A last placeholder
+// ending in "..." ("/media/{path...}") takes one or more segments, passed
+// joined by '/'. A trailing slash is not significant.
 class Router
 {
 public:

@@ -1,6 +1,8 @@
 #include "sim_options.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +19,9 @@ SimOptions::Outcome SimOptions::parse(
         u"config"_s, u"The board's settings file (default: $ORVANTA_CONFIG)."_s, u"FILE"_s);
     const QCommandLineOption seed(
         u"seed"_s, u"Seed of pairing codes and broker settings."_s, u"FILE"_s);
+    const QCommandLineOption media(u"media"_s,
+        u"Folder of the files under /media/ (default: the media folder beside the seed)."_s,
+        u"DIR"_s);
     const QCommandLineOption tlsCert(
         u"tls-cert"_s, u"Serve HTTPS with this PEM certificate."_s, u"FILE"_s);
     const QCommandLineOption tlsKey(
@@ -24,7 +29,7 @@ SimOptions::Outcome SimOptions::parse(
     const QCommandLineOption lifetime(
         u"token-lifetime"_s, u"Lifetime of access tokens."_s, u"SECONDS"_s, u"300"_s);
     const QCommandLineOption verbose(u"verbose"_s, u"Print each request on stderr."_s);
-    parser.addOptions({ help, port, config, seed, tlsCert, tlsKey, lifetime, verbose });
+    parser.addOptions({ help, port, config, seed, media, tlsCert, tlsKey, lifetime, verbose });
 
     if (!parser.parse(arguments)) {
         text = parser.errorText();
@@ -53,6 +58,11 @@ SimOptions::Outcome SimOptions::parse(
     options.configFile
         = parser.isSet(config) ? parser.value(config) : qEnvironmentVariable("ORVANTA_CONFIG");
     options.seedFile = parser.value(seed);
+    options.mediaFolder = parser.value(media);
+    if (parser.isSet(media) && !QFileInfo(options.mediaFolder).isDir()) {
+        text = u"--media needs a folder; %1 is none"_s.arg(options.mediaFolder);
+        return Outcome::Error;
+    }
     options.tlsCertificate = parser.value(tlsCert);
     options.tlsKey = parser.value(tlsKey);
     if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty()) {
@@ -61,4 +71,16 @@ SimOptions::Outcome SimOptions::parse(
     }
     options.verbose = parser.isSet(verbose);
     return Outcome::Run;
+}
+
+QString SimOptions::mediaFolderToServe(const QString &builtIn) const
+{
+    if (!mediaFolder.isEmpty())
+        return mediaFolder;
+    if (!seedFile.isEmpty()) {
+        const QString beside = QFileInfo(seedFile).absoluteDir().filePath(u"media"_s);
+        if (QFileInfo(beside).isDir())
+            return beside;
+    }
+    return builtIn;
 }

@@ -91,18 +91,20 @@ SimResponse &SimResponse::withHeader(const QByteArray &name, const QByteArray &v
     return *this;
 }
 
-QByteArray SimResponse::toHttp(bool closeAfter) const
+QByteArray SimResponse::toHttp(bool closeAfter, qint64 bodySize) const
 {
+    const bool headOnly = !bodyFile.isEmpty();
     QByteArray message
         = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         message += name + ": " + value + "\r\n";
     if (status != 204 && status >= 200)
-        message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        message
+            += "Content-Length: " + QByteArray::number(headOnly ? bodySize : body.size()) + "\r\n";
     if (closeAfter)
         message += "Connection: close\r\n";
     message += "\r\n";
-    if (status != 204)
+    if (status != 204 && !headOnly)
         message += body;
     return message;
 }

@@ -14,6 +14,9 @@ struct SimResponse
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // A file sent as the body instead of `body`, read in pieces as the socket
+    // takes them, so a large file is never held whole in memory.
+    QString bodyFile;
 
     // A JSON answer (object or array) with "Content-Type: application/json".
     static SimResponse json(int status, const QJsonValue &value);
@@ -26,6 +29,7 @@ struct SimResponse
 
     SimResponse &withHeader(const QByteArray &name, const QByteArray &value);
 
-    // The full HTTP/1.1 message; closeAfter adds "Connection: close".
-    QByteArray toHttp(bool closeAfter) const;
+    // The full HTTP/1.1 message; closeAfter adds "Connection: close". With a
+    // bodyFile, only the head, whose Content-Length is bodySize.
+    QByteArray toHttp(bool closeAfter, qint64 bodySize = -1) const;
 };

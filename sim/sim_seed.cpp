@@ -79,6 +79,13 @@ bool SimSeed::fromJson(const QJsonObject &json, SimSeed &seed, QString &error)
             || !readText(broker, u"password"_s, seed.broker.password, error))
             return false;
     }
+    if (json.contains(u"appConfigExample"_s)) {
+        if (!json.value(u"appConfigExample"_s).isObject()) {
+            error = u"appConfigExample must be an object"_s;
+            return false;
+        }
+        seed.appConfigExample = json.value(u"appConfigExample"_s).toObject();
+    }
     for (const QString &list : { u"payloads"_s, u"configs"_s }) {
         if (json.contains(list) && !json.value(list).isArray()) {
             error = u"%1 must be an array"_s.arg(list);
@@ -109,7 +116,26 @@ bool SimSeed::fromJson(const QJsonObject &json, SimSeed &seed, QString &error)
     return true;
 }
 
-bool SimSeed::load(const QString &path, SimSeed &seed, QString &error)
+QJsonValue SimSeed::withBaseUrl(const QJsonValue &value, const QString &baseUrl)
+{
+    if (value.isString())
+        return QString(value.toString()).replace("${SIM_BASE_URL}"_L1, baseUrl);
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            array[i] = withBaseUrl(array.at(i), baseUrl);
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto entry = object.begin(); entry != object.end(); ++entry)
+            entry.value() = withBaseUrl(entry.value(), baseUrl);
+        return object;
+    }
+    return value;
+}
+
+bool SimSeed::load(const QString &path, const QString &baseUrl, SimSeed &seed, QString &error)
 {
     seed = SimSeed {};
     if (path.isEmpty())
@@ -125,7 +151,7 @@ bool SimSeed::load(const QString &path, SimSeed &seed, QString &error)
         error = u"seed file %1 is not a JSON object: %2"_s.arg(path, parseError.errorString());
         return false;
     }
-    if (!fromJson(document.object(), seed, error)) {
+    if (!fromJson(withBaseUrl(document.object(), baseUrl).toObject(), seed, error)) {
         error = u"seed file %1: %2"_s.arg(path, error);
         return false;
     }

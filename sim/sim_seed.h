@@ -40,15 +40,21 @@ struct SeedConfig
 // The start state of the sim, from the --seed file:
 //   {"broker": {"host", "port", "vhost", "user", "password"},
 //    "payloads": [{"code", "seconds_left", "payload"}],
-//    "configs": [{"terminal_id", "key", "data"}]}
-// Every part is optional.
+//    "configs": [{"terminal_id", "key", "data"}],
+//    "appConfigExample": {...}}
+// Every part is optional. "${SIM_BASE_URL}" in any text of the seed stands
+// for the sim's own address, so stored configurations can name its media.
 struct SimSeed
 {
     BrokerSettings broker;
     QList<PairingCode> payloads;
     QList<SeedConfig> configs;
+    QJsonObject appConfigExample; // a board configuration for tests to store
 
     static bool fromJson(const QJsonObject &json, SimSeed &seed, QString &error);
-    // An empty path gives the empty seed.
-    static bool load(const QString &path, SimSeed &seed, QString &error);
+    // An empty path gives the empty seed. baseUrl replaces ${SIM_BASE_URL}.
+    static bool load(const QString &path, const QString &baseUrl, SimSeed &seed, QString &error);
+
+    // value with every ${SIM_BASE_URL} in its texts (not in keys) replaced.
+    static QJsonValue withBaseUrl(const QJsonValue &value, const QString &baseUrl);
 };

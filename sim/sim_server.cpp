@@ -60,6 +60,54 @@ void closeLater(const QPointer<QTcpSocket> &socket, bool abort)
     });
 }
 
+// Sends a file after the head of its answer, a piece whenever the socket has
+// taken most of the previous ones, so memory stays bounded by a few pieces
+// whatever the file's size. Lives as a child of the socket, so it is gone
+// when the client goes.
+class FileSender : public QObject
+{
+public:
+    FileSender(QTcpSocket *socket, const QString &fileName, bool closeAfter)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_file(fileName)
+        , m_closeAfter(closeAfter)
+    { }
+
+    bool open() { return m_file.open(QIODevice::ReadOnly); }
+    qint64 size() const { return m_file.size(); }
+
+    void start()
+    {
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &FileSender::pump);
+        pump();
+    }
+
+private:
+    static constexpr qint64 pieceSize = 64 * 1024;
+    static constexpr qint64 queuedLimit = 4 * pieceSize;
+
+    void pump()
+    {
+        while (m_socket->bytesToWrite() < queuedLimit && !m_file.atEnd()) {
+            const QByteArray piece = m_file.read(pieceSize);
+            if (piece.isEmpty())
+                break; // a read error: the client sees a short body
+            m_socket->write(piece);
+        }
+        if (!m_file.atEnd() && m_file.error() == QFileDevice::NoError)
+            return;
+        disconnect(m_socket, nullptr, this, nullptr);
+        if (m_closeAfter)
+            closeLater(QPointer<QTcpSocket>(m_socket), false);
+        deleteLater();
+    }
+
+    QTcpSocket *m_socket;
+    QFile m_file;
+    bool m_closeAfter;
+};
+
 } // namespace
 
 SimServer::SimServer(SimState &state, bool verbose, QObject *parent)
@@ -73,6 +121,7 @@ SimServer::SimServer(SimState &state, bool verbose, QObject *parent)
     m_state.terminals.addRoutes(m_router);
     m_state.logs.addRoutes(m_router);
     m_state.events.addRoutes(m_router);
+    m_state.media.addRoutes(m_router);
     m_control.addRoutes(m_router);
 }
 
@@ -198,6 +247,17 @@ void SimServer::answer(
     if (!socket)
         return;
     const bool closeAfter = request.header("connection").toLower() == "close";
+    if (!response.bodyFile.isEmpty()) {
+        auto *sender = new FileSender(socket.data(), response.bodyFile, closeAfter);
+        if (!sender->open()) {
+            delete sender;
+            answer(socket, request, SimResponse::detail(404, u"Media not found"_s));
+            return;
+        }
+        socket->write(response.toHttp(closeAfter, sender->size()));
+        sender->start();
+        return;
+    }
     socket->write(response.toHttp(closeAfter));
     if (closeAfter)
         closeLater(socket, false);

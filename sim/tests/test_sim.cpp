@@ -206,12 +206,23 @@ private slots:
     void tls();
     void badSeedIsRefused();
 
+    void mediaServed_data();
+    void mediaServed();
+    void mediaNotFound_data();
+    void mediaNotFound();
+    void mediaContentTypeOverride();
+    void mediaFaults_data();
+    void mediaFaults();
+    void mediaFolderOption();
+    void seedNamesOwnMedia();
+
 private:
     QString token();
 
     QTemporaryDir m_dir;
     QString m_config;
     std::unique_ptr<SimProcess> m_sim;
+    QJsonArray m_startTerminals; // as the seed leaves them
 };
 
 void TestSim::initTestCase()
@@ -241,6 +252,7 @@ void TestSim::initTestCase()
 void TestSim::init()
 {
     QVERIFY(m_sim->reset());
+    m_startTerminals = m_sim->terminals();
 }
 
 QString TestSim::token()
@@ -385,7 +397,7 @@ void TestSim::bearerRequired()
     const SimProcess::Reply reply = m_sim->send(method, path, "{}", headers);
     QCOMPARE(reply.status, 401);
     QCOMPARE(reply.object(), QJsonObject({ { u"detail"_s, u"Not authenticated"_s } }));
-    QVERIFY(m_sim->terminals().isEmpty());
+    QCOMPARE(m_sim->terminals(), m_startTerminals);
 }
 
 void TestSim::controlExpiresTokens()
@@ -533,7 +545,8 @@ void TestSim::controlAddsPayload()
 void TestSim::connectTasksAndConfigs()
 {
     const auto auth = bearer(token());
-    const QString terminal = u"5b1f0c2e-8a4d-4e6b-9f3a-2c7d1e0b4a61"_s;
+    // A terminal the seed stores nothing for.
+    const QString terminal = u"0e6d3b2a-91c4-4f7e-8a5d-c2b1f0e9d8a7"_s;
     const QJsonObject sent = attributes({ { u"version"_s, u"0.1.0"_s }, { u"screens"_s, 2 } });
 
     // First connect: a new component, no configuration, nothing waiting.
@@ -720,7 +733,7 @@ void TestSim::terminalsRefuse()
     }
     // A refused request changes nothing.
     QCOMPARE(m_sim->tasks(), QJsonArray());
-    QCOMPARE(m_sim->terminals(), QJsonArray());
+    QCOMPARE(m_sim->terminals(), m_startTerminals);
 }
 
 void TestSim::controlPreStoresConfig()
@@ -1228,10 +1241,12 @@ void TestSim::resetRestoresStartState()
     QVERIFY(m_sim->reset());
     const QJsonObject stats = m_sim->stats();
     for (const QString &counter :
-        { u"tokensIssued"_s, u"requests"_s, u"faultsQueued"_s, u"connects"_s, u"terminals"_s,
-            u"tasks"_s, u"tasksPublished"_s, u"logPushes"_s, u"logStreams"_s, u"events"_s })
+        { u"tokensIssued"_s, u"requests"_s, u"faultsQueued"_s, u"connects"_s, u"tasks"_s,
+            u"tasksPublished"_s, u"logPushes"_s, u"logStreams"_s, u"events"_s })
         QVERIFY2(stats.value(counter).toInt() == 0, qPrintable(counter));
     QCOMPARE(stats.value(u"payloadCodes"_s).toInt(), 2);
+    // The plug-in terminals of the seed's codes, with their stored configurations.
+    QCOMPARE(stats.value(u"terminals"_s).toInt(), 2);
     QCOMPARE(m_sim->send("GET", u"/api/v1/terminals/t"_s, {}, auth).status, 401);
     QCOMPARE(m_sim->send("GET", u"/api/v1/terminals/t"_s, {}, bearer(token())).status, 404);
 }
@@ -1295,6 +1310,301 @@ void TestSim::badSeedIsRefused()
         QVERIFY(!refused.isReady());
         QVERIFY(refused.errorString().contains(u"exited with code 2"_s));
     }
+}
+
+namespace {
+
+// A committed media file as it is on disk.
+QByteArray mediaBytes(const QString &name)
+{
+    QFile file(QStringLiteral(SIM_MEDIA) + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qWarning("cannot read %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
+} // namespace
+
+void TestSim::mediaServed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("contentType");
+
+    const QList<QPair<QString, QByteArray>> files {
+        { u"landscape.png"_s, "image/png" },
+        { u"portrait.png"_s, "image/png" },
+        { u"landscape.jpg"_s, "image/jpeg" },
+        { u"portrait.jpg"_s, "image/jpeg" },
+        { u"animated.gif"_s, "image/gif" },
+        { u"clip-landscape.mp4"_s, "video/mp4" },
+        { u"clip-portrait.mp4"_s, "video/mp4" },
+        { u"clip-long.mp4"_s, "video/mp4" },
+        { u"progress.svg"_s, "image/svg+xml" },
+        { u"done.svg"_s, "image/svg+xml" },
+        { u"crown.svg"_s, "image/svg+xml" },
+        { u"source-web.svg"_s, "image/svg+xml" },
+        { u"font.ttf"_s, "font/ttf" },
+        { u"picture-noext"_s, "application/octet-stream" },
+        { u"text-noext"_s, "application/octet-stream" },
+    };
+    for (const auto &[file, contentType] : files)
+        QTest::newRow(qPrintable(file)) << u"/media/"_s + file << file << contentType;
+
+    // Only the last segment names the file; a query is ignored.
+    QTest::newRow("version folder") << u"/media/v1.2/picture-noext"_s << u"picture-noext"_s
+                                    << QByteArray("application/octet-stream");
+    QTest::newRow("nested folders")
+        << u"/media/a/b/landscape.png"_s << u"landscape.png"_s << QByteArray("image/png");
+    QTest::newRow("query") << u"/media/banners/clip-long.mp4?v=3&t=1"_s << u"clip-long.mp4"_s
+                           << QByteArray("video/mp4");
+}
+
+void TestSim::mediaServed()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, contentType);
+
+    const QByteArray expected = mediaBytes(file);
+    QVERIFY(!expected.isEmpty());
+    // No bearer token: media addresses are plain GETs.
+    const SimProcess::Reply reply = m_sim->send("GET", path);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.header("Content-Type"), contentType);
+    QCOMPARE(reply.header("Content-Length"), QByteArray::number(expected.size()));
+    QVERIFY(reply.body == expected);
+
+    const QJsonObject recorded = m_sim->requests().last().toObject();
+    QCOMPARE(recorded.value(u"method"_s).toString(), u"GET"_s);
+    QCOMPARE(recorded.value(u"path"_s).toString(), path.section(u'?', 0, 0));
+}
+
+void TestSim::mediaNotFound_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("unknown file") << QByteArray("GET") << u"/media/missing.png"_s << 404
+                                  << u"Media not found"_s;
+    QTest::newRow("unknown file in a folder")
+        << QByteArray("GET") << u"/media/v1/landscape.gif"_s << 404 << u"Media not found"_s;
+    QTest::newRow("name without extension")
+        << QByteArray("GET") << u"/media/media"_s << 404 << u"Media not found"_s;
+    QTest::newRow("no file") << QByteArray("GET") << u"/media/"_s << 404 << u"Not Found"_s;
+    QTest::newRow("other method") << QByteArray("POST") << u"/media/landscape.png"_s << 405
+                                  << u"Method Not Allowed"_s;
+}
+
+void TestSim::mediaNotFound()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, detail);
+
+    const SimProcess::Reply reply = m_sim->send(method, path);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(reply.object(), QJsonObject({ { u"detail"_s, detail } }));
+}
+
+void TestSim::mediaContentTypeOverride()
+{
+    const QString path = u"/sim/media/content-types"_s;
+    QCOMPARE(m_sim
+                 ->sendJson("POST", path,
+                     QJsonObject {
+                         { u"path"_s, u"/text-noext$"_s }, { u"contentType"_s, u"image/gif"_s } })
+                 .status,
+        204);
+    const SimProcess::Reply overridden = m_sim->send("GET", u"/media/v7/text-noext"_s);
+    QCOMPARE(overridden.status, 200);
+    QCOMPARE(overridden.header("Content-Type"), QByteArray("image/gif"));
+    QCOMPARE(overridden.body, mediaBytes(u"text-noext"_s));
+    QCOMPARE(m_sim->send("GET", u"/media/picture-noext"_s).header("Content-Type"),
+        QByteArray("application/octet-stream"));
+
+    // The latest matching override wins; the list shows them in order.
+    QCOMPARE(m_sim
+                 ->sendJson("POST", path,
+                     QJsonArray { QJsonObject { { u"path"_s, u"^/media/v7/"_s },
+                         { u"contentType"_s, u"text/plain; charset=utf-8"_s } } })
+                 .status,
+        204);
+    QCOMPARE(m_sim->send("GET", u"/media/v7/text-noext"_s).header("Content-Type"),
+        QByteArray("text/plain; charset=utf-8"));
+    QCOMPARE(
+        m_sim->send("GET", u"/media/text-noext"_s).header("Content-Type"), QByteArray("image/gif"));
+    QCOMPARE(m_sim->send("GET", path).array().size(), 2);
+
+    // A bad override is refused, and with it the whole list.
+    for (const QByteArray &bad :
+        { QByteArray(R"({"path":"(","contentType":"image/gif"})"), QByteArray(R"({"path":"x"})"),
+            QByteArray(R"([{"path":"x","contentType":"a/b"},{"contentType":"a/b"}])") }) {
+        const SimProcess::Reply refused
+            = m_sim->send("POST", path, bad, { { "Content-Type", "application/json" } });
+        QCOMPARE(refused.status, 400);
+        QVERIFY(!refused.object().value(u"detail"_s).toString().isEmpty());
+    }
+    QCOMPARE(m_sim->send("GET", path).array().size(), 2);
+
+    // A reset forgets them.
+    QVERIFY(m_sim->reset());
+    QCOMPARE(m_sim->send("GET", path).array(), QJsonArray());
+    QCOMPARE(m_sim->send("GET", u"/media/v7/text-noext"_s).header("Content-Type"),
+        QByteArray("application/octet-stream"));
+}
+
+void TestSim::mediaFaults_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("status"); // 0: no answer
+    QTest::addColumn<QByteArray>("body"); // what the faulted request gets
+
+    QTest::newRow("status") << QJsonObject { { u"status"_s, 404 } } << 404
+                            << QByteArray(R"({"detail":"Injected fault"})");
+    QTest::newRow("empty body") << QJsonObject { { u"body"_s, u""_s },
+        { u"contentType"_s, u"image/png"_s } }
+                                << 200 << QByteArray();
+    // Qt's client resends twice by itself after a dropped connection.
+    QTest::newRow("dropped connection")
+        << QJsonObject { { u"closeConnection"_s, true }, { u"count"_s, 3 } } << 0 << QByteArray();
+    QTest::newRow("delay") << QJsonObject { { u"delayMs"_s, 200 } } << 200
+                           << mediaBytes(u"landscape.png"_s);
+}
+
+void TestSim::mediaFaults()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    const QString path = u"/media/banners/landscape.png"_s;
+    fault.insert(u"path"_s, u"^/media/.*landscape\\.png$"_s);
+    QVERIFY(m_sim->addFault(fault));
+    const SimProcess::Reply faulted = m_sim->send("GET", path);
+    QCOMPARE(faulted.status, status);
+    if (status == 0)
+        QCOMPARE(faulted.error, QNetworkReply::RemoteHostClosedError);
+    else
+        QCOMPARE(faulted.header("Content-Length"), QByteArray::number(body.size()));
+    QVERIFY(faulted.body == body);
+    QVERIFY(m_sim->stats().value(u"faultsApplied"_s).toInt() >= 1);
+    // A dropped connection may leave some of its count unused, depending on
+    // how often the client resent; the others are used up by the one request.
+    if (status == 0)
+        QVERIFY(m_sim->clearFaults());
+    QCOMPARE(m_sim->send("GET", u"/sim/faults"_s).array(), QJsonArray());
+
+    // Other media are untouched, and without the fault the file comes back.
+    QCOMPARE(m_sim->send("GET", u"/media/done.svg"_s).body, mediaBytes(u"done.svg"_s));
+    const SimProcess::Reply normal = m_sim->send("GET", path);
+    QCOMPARE(normal.status, 200);
+    QCOMPARE(normal.header("Content-Type"), QByteArray("image/png"));
+    QVERIFY(normal.body == mediaBytes(u"landscape.png"_s));
+}
+
+void TestSim::mediaFolderOption()
+{
+    // A file of many pieces, sent from a folder of its own.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QByteArray large(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7919) % 251);
+    QFile file(folder.filePath(u"large.bin"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(large), large.size());
+    file.close();
+
+    SimProcess own(QStringLiteral(ORVANTA_SIM),
+        { u"--config"_s, m_config, u"--media"_s, folder.path() }, cleanEnvironment());
+    QVERIFY2(own.isReady(), qPrintable(own.errorString()));
+    const SimProcess::Reply reply
+        = own.send("GET", u"/media/x/large.bin"_s, {}, { { "Connection", "close" } });
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.header("Content-Type"), QByteArray("application/octet-stream"));
+    QVERIFY(reply.body == large);
+    QCOMPARE(own.send("GET", u"/media/large.bin"_s).body.size(), large.size());
+    // Only that folder is served.
+    QCOMPARE(own.send("GET", u"/media/landscape.png"_s).status, 404);
+
+    // A folder that is not there is refused at the start.
+    SimProcess refused(QStringLiteral(ORVANTA_SIM), { u"--media"_s, folder.filePath(u"nothing"_s) },
+        cleanEnvironment());
+    QVERIFY(!refused.isReady());
+    QVERIFY(refused.errorString().contains(u"exited with code 2"_s));
+}
+
+void TestSim::seedNamesOwnMedia()
+{
+    const QString media = m_sim->baseUrl().toString() + u"/media"_s;
+    const auto auth = bearer(token());
+
+    // The plug-in terminals of the seed's codes hold the plug-in's
+    // configuration, whose addresses point at the sim's own media.
+    const SimProcess::Reply reply
+        = m_sim->send("GET", u"/api/v1/terminals/5b1f0c2e-8a4d-4e6b-9f3a-2c7d1e0b4a61"_s, {}, auth);
+    QCOMPARE(reply.status, 200);
+    QVERIFY(!reply.body.contains("${SIM_BASE_URL}"));
+    const QJsonArray configs = reply.object().value(u"configs"_s).toArray();
+    QCOMPARE(configs.size(), 1);
+    QCOMPARE(
+        configs.at(0).toObject().value(u"key"_s).toString(), QString::fromLatin1(queueComponent));
+    const QJsonObject general = configs.at(0)
+                                    .toObject()
+                                    .value(u"data"_s)
+                                    .toObject()
+                                    .value(u"electronicQueue"_s)
+                                    .toObject()
+                                    .value(u"generalStatic"_s)
+                                    .toObject();
+    const QJsonObject visual = general.value(u"visual"_s).toObject();
+    QCOMPARE(visual.value(u"font"_s).toObject(),
+        QJsonObject(
+            { { u"fontFamily"_s, u"DejaVu Sans"_s }, { u"url"_s, media + u"/font.ttf"_s } }));
+    QCOMPARE(visual.value(u"stubImageUrl"_s).toString(), media + u"/landscape.jpg"_s);
+    QCOMPARE(general.value(u"loyalty"_s)
+                 .toObject()
+                 .value(u"tags"_s)
+                 .toObject()
+                 .value(u"gold"_s)
+                 .toObject()
+                 .value(u"iconUrl"_s)
+                 .toString(),
+        media + u"/crown.svg"_s);
+
+    // Each address it names is served.
+    const QUrl font(visual.value(u"font"_s).toObject().value(u"url"_s).toString());
+    QCOMPARE(m_sim->send("GET", font.path()).body, mediaBytes(u"font.ttf"_s));
+
+    // The seed's example of the board's own configuration, ready to store.
+    const SimProcess::Reply example = m_sim->send("GET", u"/sim/app-config-example"_s);
+    QCOMPARE(example.status, 200);
+    QVERIFY(!example.body.contains("${SIM_BASE_URL}"));
+    QStringList banners;
+    for (const QJsonValue &item : example.object().value(u"bannerItems"_s).toArray())
+        banners << item.toObject().value(u"url"_s).toString();
+    QCOMPARE(banners,
+        QStringList({ media + u"/landscape.png"_s, media + u"/animated.gif"_s,
+            media + u"/clip-landscape.mp4"_s }));
+    QCOMPARE(example.object().value(u"screens"_s).toArray().size(), 2);
+    QCOMPARE(m_sim
+                 ->sendJson("POST", u"/sim/terminals/board-1/configs"_s,
+                     QJsonObject { { u"key"_s, QString::fromLatin1(queueComponent) },
+                         { u"data"_s, example.object() } })
+                 .status,
+        204);
+    QCOMPARE(m_sim->sendJson("PUT", connectPath(u"board-1"_s), attributes({}), auth)
+                 .object()
+                 .value(u"config"_s)
+                 .toObject()
+                 .value(u"data"_s)
+                 .toObject(),
+        example.object());
 }
 
 QTEST_GUILESS_MAIN(TestSim)
