@@ -138,6 +138,15 @@ QJsonObject logPushBody(const QString &line)
     return QJsonObject { { u"streams"_s, QJsonArray { stream } } };
 }
 
+// A committed media file as it is on disk.
+QByteArray mediaBytes(const QString &name)
+{
+    QFile file(QStringLiteral(SIM_MEDIA) + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qWarning("cannot read %s", qPrintable(file.fileName()));
+    return file.readAll();
+}
+
 // The environment of the test without the variables the sim reads settings
 // from, so that none leaks in from outside.
 QProcessEnvironment cleanEnvironment()
@@ -1297,6 +1306,8 @@ void TestSim::tls()
     QCOMPARE(reply.status, 200);
     QVERIFY(reply.object().contains(u"access_token"_s));
     QCOMPARE(secure.stats().value(u"tokensIssued"_s).toInt(), 1);
+    // A file of several pieces over TLS.
+    QVERIFY(secure.send("GET", u"/media/font.ttf"_s).body == mediaBytes(u"font.ttf"_s));
 }
 
 void TestSim::badSeedIsRefused()
@@ -1311,19 +1322,6 @@ void TestSim::badSeedIsRefused()
         QVERIFY(refused.errorString().contains(u"exited with code 2"_s));
     }
 }
-
-namespace {
-
-// A committed media file as it is on disk.
-QByteArray mediaBytes(const QString &name)
-{
-    QFile file(QStringLiteral(SIM_MEDIA) + u'/' + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qWarning("cannot read %s", qPrintable(file.fileName()));
-    return file.readAll();
-}
-
-} // namespace
 
 void TestSim::mediaServed_data()
 {
