@@ -5,6 +5,7 @@
 #include "api/terminals_rest_client.h"
 #include "configs/app_config.h"
 #include "services/service_auth.h"
+#include "services/service_banner_catalog.h"
 #include "services/service_payloads.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"

@@ -1,0 +1,83 @@
+#include "service_banner_catalog.h"
+
+#include "support/libs/logger/log.h"
+#include "tools/banner_tools.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString flag(bool value)
+{
+    return value ? u"true"_s : u"false"_s;
+}
+
+} // namespace
+
+QList<BannerCreative> ServiceBannerCatalog::creativesForCachedUrls(
+    const FullscreenFor &fullscreenFor, const PathFor &pathFor, const QStringList &addresses)
+{
+    QList<BannerCreative> creatives;
+    for (const QString &address : addresses) {
+        const bool urlIsVideo = BannerTools::isVideoUrl(address);
+        const auto path = pathFor(address);
+        if (!path) {
+            logW(u"banner catalog: no cached path urlIsVideo="_s + flag(urlIsVideo) + u" url=["_s
+                + address + u']');
+            continue;
+        }
+        if (auto creative = creativeForFile(*path, fullscreenFor(address), urlIsVideo, address))
+            creatives.append(*creative);
+    }
+    return creatives;
+}
+
+std::optional<BannerCreative> ServiceBannerCatalog::creativeForFile(
+    const QString &path, bool fullscreen, bool urlIsVideo, const QString &address)
+{
+    if (const auto known = m_creatives.constFind(path); known != m_creatives.constEnd())
+        return known->withFullscreen(fullscreen);
+
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        logW(u"banner catalog: file missing path="_s + path + u" url=["_s + address + u']');
+        return std::nullopt;
+    }
+
+    if (urlIsVideo || BannerTools::isVideoPath(path)) {
+        const BannerCreative video { path, BannerSourceType::file, 1920, 1080,
+            BannerTools::classifyBannerFormat(1920, 1080), true, false };
+        m_creatives.insert(path, video);
+        return video.withFullscreen(fullscreen);
+    }
+
+    if (file.size() == 0) {
+        logW(u"banner catalog: empty image file path="_s + path + u" url=["_s + address + u']');
+        return std::nullopt;
+    }
+    // The size comes from the picture's header where the format allows;
+    // nothing is decoded beyond what that needs.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size().isValid() ? reader.size() : reader.read().size();
+    if (!size.isValid() || size.isEmpty()) {
+        logE(u"banner catalog: failed to decode path="_s + path + u" url=["_s + address + u']',
+            reader.errorString());
+        return std::nullopt;
+    }
+    ++m_measured;
+    const BannerCreative picture { path, BannerSourceType::file, size.width(), size.height(),
+        BannerTools::classifyBannerFormat(size.width(), size.height()), false, false };
+    m_creatives.insert(path, picture);
+    return picture.withFullscreen(fullscreen);
+}
+
+void ServiceBannerCatalog::forgetMissing(const QStringList &paths)
+{
+    const QSet<QString> kept(paths.begin(), paths.end());
+    m_creatives.removeIf([&](const auto &entry) { return !kept.contains(entry.key()); });
+}
