@@ -6,6 +6,7 @@
 #include "configs/app_config.h"
 #include "services/service_auth.h"
 #include "services/service_banner_catalog.h"
+#include "services/service_eq_context.h"
 #include "services/service_payloads.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
@@ -28,7 +29,17 @@ void setupDI()
     registry.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
     registry.registerLazySingleton<ServicePayloads>(
         [] { return std::make_shared<ServicePayloads>(); });
-    // The link, media and queue services follow here, in start-up order, as they are built.
+    // Device and terminals come here as they are built.
+    registry.registerLazySingleton<ServiceBannerCache>(
+        [] { return std::make_shared<ServiceBannerCache>(); });
+    registry.registerLazySingleton<ServiceIconCache>(
+        [] { return std::make_shared<ServiceIconCache>(); });
+    registry.registerLazySingleton<ServiceBannerCatalog>(
+        [] { return std::make_shared<ServiceBannerCatalog>(); });
+    // Carousel sync and layout resolver come here as they are built.
+    registry.registerLazySingleton<ServiceEqContext>(
+        [] { return std::make_shared<ServiceEqContext>(); });
+    // Then the local configuration, marketing, connection health and the broker.
 
     registry.registerLazySingleton<AuthRestClient>(
         [] { return std::make_shared<AuthRestClient>(*inject<AppConfig>()); });

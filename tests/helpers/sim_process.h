@@ -22,6 +22,11 @@
 #include <QSslError>
 #endif
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 // Runs orvanta-sim (sim/) for a test: starts it on a free port of 127.0.0.1,
 // waits for its "listening on 127.0.0.1:PORT" line and stops it when
 // destroyed. Requests to it, and to its control endpoints under /sim/, are
@@ -66,6 +71,10 @@ public:
     {
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+        // A test that crashes must not leave the sim running (and holding its output pipes).
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
         m_process.start(
             program, QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments);
         if (!m_process.waitForStarted(startLimitMs)) {

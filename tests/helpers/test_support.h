@@ -49,12 +49,13 @@ inline QStringList loggedLines()
 }
 
 // main() for tests that need a QGuiApplication. Whatever the test stores goes
-// to a fresh configuration folder that is removed afterwards.
+// to fresh configuration and data folders that are removed afterwards.
 #define ORVANTA_GUI_TEST_MAIN(TestClass)                                                           \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         QTemporaryDir configHome;                                                                  \
         qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());                                    \
+        qputenv("XDG_DATA_HOME", (configHome.path() + QStringLiteral("/data")).toUtf8());          \
         QGuiApplication application(argc, argv);                                                   \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "models/electronic_queue_dynamic_context.h"
+#include "models/eq_app_static_config.h"
+#include "models/eq_plugin_static_config.h"
+#include "models/queue_order.h"
+#include "tools/insertion_ordered_map.h"
+
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <memory>
+
+// The one store of what the board shows: per point-of-sale terminal the
+// latest accepted queue and its plug-in configuration, and the board's own
+// configuration. It accepts or rejects incoming queues by generation,
+// version and freshness, pulls a terminal's plug-in configuration when its
+// hash is new, keeps the disk caches and fonts in step with the
+// configurations, and maps the orders for display. changed() tells the
+// screens to rebuild.
+class ServiceEqContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds bannerCacheRetryInterval { 600 };
+    static inline const QString defaultOrderFontFamily = QStringLiteral("Inter");
+
+    QCoro::Task<> applyDynamicContext(
+        ElectronicQueueDynamicContext context, bool markConnectionHealthy = true);
+    QCoro::Task<> pullEarlyStatic(QString componentKey, QString terminalId);
+    // Throws DocumentError for a configuration that does not parse.
+    QCoro::Task<> applyStaticConfig(Json data, QString terminalId);
+    void retainOnlyPluginTerminals(const QStringList &terminalIds);
+    QCoro::Task<> ensureStartupMediaReady();
+    void reset();
+
+    QList<QueueOrder> aggregatedInWorkOrders();
+    QList<QueueOrder> aggregatedReadyOrders();
+    // The plug-in configuration the board follows first: the paired
+    // terminal's, else the first terminal's with one, else any.
+    std::optional<EqPluginStaticConfig> pluginStatic() const;
+    QString orderFontFamily() const;
+    QString orderFontUrl() const;
+    const std::optional<EqAppStaticConfig> &appStatic() const { return m_appStatic; }
+
+    // What the store holds, for the views and the tests.
+    QStringList terminals() const { return m_snapshots.keys(); }
+    std::optional<QString> staticHash(const QString &terminalId) const
+    {
+        return m_staticHashes.value(terminalId);
+    }
+    bool hasPluginStatic(const QString &terminalId) const
+    {
+        return m_pluginStatics.contains(terminalId);
+    }
+    std::optional<std::pair<QString, std::int64_t>> lastVersion(const QString &terminalId) const
+    {
+        return m_lastVersions.value(terminalId);
+    }
+    bool isBannerRetryTimerActive() const
+    {
+        return m_bannerCacheRetryTimer && m_bannerCacheRetryTimer->isActive();
+    }
+
+    static std::optional<OrderSourceType> mapOrderSource(const QString &orderSource);
+
+signals:
+    void changed();
+
+private:
+    struct Snapshot
+    {
+        QList<QueueOrderItem> inProgress;
+        QList<QueueOrderItem> ready;
+    };
+
+    QCoro::Task<> commitDynamicContext(
+        ElectronicQueueDynamicContext context, bool markConnectionHealthy);
+    QCoro::Task<> pullStaticContext(
+        QString componentKey, std::optional<QString> expectedHash, QString terminalId);
+    void storePluginStatic(const QString &terminalId, const QString &componentKey, const Json &data,
+        const std::optional<QString> &expectedHash);
+    QCoro::Task<> syncBannerCache();
+    QCoro::Task<> syncIconCache();
+    void startMediaSync();
+    void loadConfigFonts();
+    void warmupBannerCatalog();
+    void cacheLoyaltyBorderColors(const EqPluginStaticConfig &config);
+    QList<QueueOrder> aggregated(QueueOrderStatus status);
+    QueueOrder mapOrderItem(const QueueOrderItem &item, const EqPluginStaticConfig *config,
+        bool showGuestName, bool showOrderSource, QueueOrderStatus status);
+
+    std::optional<EqAppStaticConfig> m_appStatic;
+    InsertionOrderedMap<EqPluginStaticConfig> m_pluginStatics;
+    InsertionOrderedMap<QString> m_staticHashes;
+    InsertionOrderedMap<Snapshot> m_snapshots;
+    InsertionOrderedMap<QColor> m_loyaltyBorderColors;
+    QSet<QString> m_loadedFontFamilies;
+    InsertionOrderedMap<std::pair<QString, std::int64_t>> m_lastVersions;
+    InsertionOrderedMap<QDateTime> m_lastFreshness;
+    std::unique_ptr<QTimer> m_bannerCacheRetryTimer;
+};
