@@ -35,6 +35,10 @@ public:
     }
     Fields &add(const char *name, const char *value) { return add(name, QString::fromUtf8(value)); }
     Fields &add(const char *name, bool value) { return add(name, value ? u"true"_s : u"false"_s); }
+    Fields &add(const char *name, const std::optional<bool> &value)
+    {
+        return value ? add(name, *value) : add(name, std::optional<QString>());
+    }
     Fields &add(const char *name, qint64 value) { return add(name, QString::number(value)); }
     Fields &add(const char *name, const std::optional<std::int64_t> &value)
     {
@@ -288,12 +292,10 @@ void ServiceEqContext::storePluginStatic(const QString &terminalId, const QStrin
                 .add("configured", EqStaticConfigParser::hasConfiguredPluginContent(config))
                 .add("hasUsableVisual", usableVisual)
                 .add("showGuestName",
-                    config.orderCard ? std::optional(
-                        QString::fromLatin1(config.orderCard->showGuestName ? "true" : "false"))
+                    config.orderCard ? std::optional(config.orderCard->showGuestName)
                                      : std::nullopt)
                 .add("showOrderSource",
-                    config.orderCard ? std::optional(
-                        QString::fromLatin1(config.orderCard->showOrderSource ? "true" : "false"))
+                    config.orderCard ? std::optional(config.orderCard->showOrderSource)
                                      : std::nullopt)));
         if (hasSection && !usableVisual)
             logI(line(u"pull static: visual.queueBlocks пустой — будет дефолтный вид"_s,
