@@ -11,6 +11,7 @@
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 #include "support/wrappers/wrapper_package_info.h"
+#include "tools/bundled_fonts.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -80,6 +81,7 @@ void App::_ensureToolkitBinding()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         throw std::logic_error("App needs a QGuiApplication before it starts");
+    BundledFonts::registerAll();
 }
 
 void App::_setToastColours()

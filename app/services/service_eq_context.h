@@ -4,6 +4,7 @@
 #include "models/eq_app_static_config.h"
 #include "models/eq_plugin_static_config.h"
 #include "models/queue_order.h"
+#include "tools/bundled_fonts.h"
 #include "tools/insertion_ordered_map.h"
 
 #include <QColor>
@@ -27,7 +28,7 @@ class ServiceEqContext : public QObject
 
 public:
     static constexpr std::chrono::seconds bannerCacheRetryInterval { 600 };
-    static inline const QString defaultOrderFontFamily = QStringLiteral("Inter");
+    static inline const QString defaultOrderFontFamily = QString::fromLatin1(BundledFonts::orderFontFamily);
 
     QCoro::Task<> applyDynamicContext(
         ElectronicQueueDynamicContext context, bool markConnectionHealthy = true);

@@ -5,8 +5,11 @@
 #include "support/tools/tools_storage.h"
 #include "support/wrappers/wrapper_package_info.h"
 #include "test_support.h"
+#include "tools/bundled_fonts.h"
 
 #include <QCoro/QCoroTask>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +51,18 @@ private slots:
         QVERIFY2(std::any_of(messages.begin(), messages.end(),
                      [&](const QString &message) { return message.startsWith(expected); }),
             qPrintable(messages.join(u'\n')));
+    }
+
+    void bundledOrderFontIsUsedWhateverTheMachineHas()
+    {
+        QCoro::waitFor(App::init(std::make_shared<AppConfig>()));
+
+        QVERIFY(BundledFonts::registerAll().contains(u"Inter"_s));
+        const QFontInfo resolved(QFont(u"Inter"_s));
+        QCOMPARE(resolved.family(), u"Inter"_s);
+        // Orders carry guest names in Cyrillic; the clock and cards use weight 600.
+        QVERIFY(QFontDatabase::writingSystems(u"Inter"_s).contains(QFontDatabase::Cyrillic));
+        QVERIFY(QFontDatabase::styles(u"Inter"_s).contains(u"Semi Bold"_s));
     }
 
     void versionLineJoinsVersionAndBuildNumber_data()
