@@ -63,8 +63,14 @@ QString FaultInjector::add(const QJsonObject &json)
             return u"closeConnection must be true or false"_s;
         fault.closeConnection = json.value(u"closeConnection"_s).toBool();
     }
+    if (json.contains(u"stallAfterBytes"_s)) {
+        const QJsonValue bytes = json.value(u"stallAfterBytes"_s);
+        if (!isWholeNumber(bytes) || bytes.toDouble() < 0)
+            return u"stallAfterBytes must be a whole number of bytes"_s;
+        fault.stallAfterBytes = qint64(bytes.toDouble());
+    }
     if (fault.delaysOnly() && fault.delayMs == 0)
-        return u"a fault needs one of status, body, delayMs or closeConnection"_s;
+        return u"a fault needs one of status, body, delayMs, closeConnection or stallAfterBytes"_s;
 
     m_faults.append(fault);
     return {};

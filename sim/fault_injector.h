@@ -26,15 +26,16 @@ public:
         QByteArray contentType = "application/json";
         int delayMs = 0;
         bool closeConnection = false;
+        std::optional<qint64> stallAfterBytes; // send the normal answer's first bytes, then hang
         int remaining = 1;
         QJsonObject source; // as the test sent it
 
         // Only a delay: the request is handled normally afterwards.
-        bool delaysOnly() const { return !status && !body && !closeConnection; }
+        bool delaysOnly() const { return !status && !body && !closeConnection && !stallAfterBytes; }
     };
 
     // Reads a fault ({"path", "method"?, "status"?, "delayMs"?, "body"?,
-    // "contentType"?, "count"?, "closeConnection"?}) and queues it. Returns
+    // "contentType"?, "count"?, "closeConnection"?, "stallAfterBytes"?}) and queues it. Returns
     // what is wrong with it, or empty.
     QString add(const QJsonObject &json);
 

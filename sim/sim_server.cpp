@@ -67,11 +67,13 @@ void closeLater(const QPointer<QTcpSocket> &socket, bool abort)
 class FileSender : public QObject
 {
 public:
-    FileSender(QTcpSocket *socket, const QString &fileName, bool closeAfter)
+    FileSender(QTcpSocket *socket, const QString &fileName, bool closeAfter,
+        std::optional<qint64> stallAfterBytes)
         : QObject(socket)
         , m_socket(socket)
         , m_file(fileName)
         , m_closeAfter(closeAfter)
+        , m_stallAfterBytes(stallAfterBytes)
     { }
 
     bool open() { return m_file.open(QIODevice::ReadOnly); }
@@ -89,11 +91,18 @@ private:
 
     void pump()
     {
-        while (m_socket->bytesToWrite() < queuedLimit && !m_file.atEnd()) {
-            const QByteArray piece = m_file.read(pieceSize);
+        while (m_socket->bytesToWrite() < queuedLimit && !m_file.atEnd() && !stalled()) {
+            const qint64 allowed = m_stallAfterBytes
+                ? std::min(pieceSize, *m_stallAfterBytes - m_file.pos())
+                : pieceSize;
+            const QByteArray piece = m_file.read(allowed);
             if (piece.isEmpty())
                 break; // a read error: the client sees a short body
             m_socket->write(piece);
+        }
+        if (stalled()) {
+            disconnect(m_socket, nullptr, this, nullptr); // hang until the client gives up
+            return;
         }
         if (!m_file.atEnd() && m_file.error() == QFileDevice::NoError)
             return;
@@ -103,9 +112,12 @@ private:
         deleteLater();
     }
 
+    bool stalled() const { return m_stallAfterBytes && m_file.pos() >= *m_stallAfterBytes; }
+
     QTcpSocket *m_socket;
     QFile m_file;
     bool m_closeAfter;
+    std::optional<qint64> m_stallAfterBytes;
 };
 
 } // namespace
@@ -187,15 +199,15 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
             closeLater(target, true);
             return;
         }
-        if (fault.delaysOnly()) {
-            answer(target, copied, dispatch(copied));
+        if (fault.delaysOnly() || (fault.stallAfterBytes && !fault.status && !fault.body)) {
+            answer(target, copied, dispatch(copied), fault.stallAfterBytes);
             return;
         }
         SimResponse response;
         response.status = fault.status.value_or(200);
         response.body = fault.body.value_or(R"({"detail":"Injected fault"})");
         response.headers.emplaceBack("Content-Type", fault.contentType);
-        answer(target, copied, response);
+        answer(target, copied, response, fault.stallAfterBytes);
     };
     if (fault->delayMs > 0)
         QTimer::singleShot(fault->delayMs, this, act);
@@ -238,8 +250,8 @@ SimResponse SimServer::dispatch(const SimRequest &request)
     return match.route->handler(request, match.arguments);
 }
 
-void SimServer::answer(
-    const QPointer<QTcpSocket> &socket, const SimRequest &request, const SimResponse &response)
+void SimServer::answer(const QPointer<QTcpSocket> &socket, const SimRequest &request,
+    const SimResponse &response, std::optional<qint64> stallAfterBytes)
 {
     if (m_verbose)
         std::fprintf(stderr, "%s %s -> %d\n", request.method.constData(), qPrintable(request.path),
@@ -248,7 +260,8 @@ void SimServer::answer(
         return;
     const bool closeAfter = request.header("connection").toLower() == "close";
     if (!response.bodyFile.isEmpty()) {
-        auto *sender = new FileSender(socket.data(), response.bodyFile, closeAfter);
+        auto *sender
+            = new FileSender(socket.data(), response.bodyFile, closeAfter, stallAfterBytes);
         if (!sender->open()) {
             delete sender;
             answer(socket, request, SimResponse::detail(404, u"Media not found"_s));
@@ -256,6 +269,13 @@ void SimServer::answer(
         }
         socket->write(response.toHttp(closeAfter, sender->size()));
         sender->start();
+        return;
+    }
+    if (stallAfterBytes) {
+        const QByteArray whole = response.toHttp(false);
+        const qsizetype headerSize = whole.indexOf("\r\n\r\n") + 4;
+        socket->write(
+            whole.left(headerSize + std::min<qint64>(*stallAfterBytes, whole.size() - headerSize)));
         return;
     }
     socket->write(response.toHttp(closeAfter));

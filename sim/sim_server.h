@@ -30,8 +30,10 @@ protected:
 private:
     static SimRequest copy(const QHttpServerRequest &request);
     SimResponse dispatch(const SimRequest &request);
-    void answer(
-        const QPointer<QTcpSocket> &socket, const SimRequest &request, const SimResponse &response);
+    // Sends the answer; with stallAfterBytes, only that much of the body is
+    // sent and the connection is then held open without another byte.
+    void answer(const QPointer<QTcpSocket> &socket, const SimRequest &request,
+        const SimResponse &response, std::optional<qint64> stallAfterBytes = {});
 
     SimState &m_state;
     Router m_router;

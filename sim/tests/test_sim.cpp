@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -204,6 +205,7 @@ private slots:
     void faultDelayThenNormalHandling();
     void faultDelayOutlastsClient();
     void faultClosesConnection();
+    void faultStallsAfterSomeBytes();
     void faultRefused_data();
     void faultRefused();
     void controlPathsAreNeverFaulted();
@@ -1164,6 +1166,34 @@ void TestSim::faultClosesConnection()
     QCOMPARE(m_sim->send("POST", tokenPath(), passwordForm(), formHeaders).status, 200);
 }
 
+void TestSim::faultStallsAfterSomeBytes()
+{
+    QVERIFY(m_sim->addFault(
+        { { u"path"_s, u"^/media/landscape.png$"_s }, { u"stallAfterBytes"_s, 100 } }));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_sim->port());
+    QVERIFY(socket.waitForConnected(10000));
+    socket.write("GET /media/landscape.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+
+    QByteArray received;
+    auto headerEnd = [&] { return received.indexOf("\r\n\r\n"); };
+    while ((headerEnd() < 0 || received.size() < headerEnd() + 4 + 100)
+        && socket.waitForReadyRead(10000))
+        received += socket.readAll();
+    QVERIFY2(headerEnd() > 0, received.constData());
+
+    // The full length is announced, but only the first 100 bytes come.
+    const QByteArray whole = mediaBytes(u"landscape.png"_s);
+    QVERIFY(received.contains("Content-Length: " + QByteArray::number(whole.size())));
+    QCOMPARE(received.mid(headerEnd() + 4), whole.left(100));
+    QVERIFY(!socket.waitForReadyRead(300));
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+
+    // The next request is served in full.
+    QCOMPARE(m_sim->send("GET", u"/media/landscape.png"_s).body, whole);
+}
+
 void TestSim::faultRefused_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -1174,6 +1204,7 @@ void TestSim::faultRefused_data()
     QTest::newRow("status out of range") << QByteArray(R"({"path":"x","status":42})");
     QTest::newRow("count zero") << QByteArray(R"({"path":"x","status":500,"count":0})");
     QTest::newRow("negative delay") << QByteArray(R"({"path":"x","delayMs":-5})");
+    QTest::newRow("fractional stall") << QByteArray(R"({"path":"x","stallAfterBytes":1.5})");
     QTest::newRow("body not a text") << QByteArray(R"({"path":"x","body":{}})");
     QTest::newRow("one bad in a list")
         << QByteArray(R"([{"path":"x","status":500},{"path":"x","status":"500"}])");

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -202,6 +203,42 @@ private slots:
         for (const QString &entry : folderEntries())
             QVERIFY2(!entry.endsWith(u".tmp"_s), qPrintable(entry));
         QCOMPARE(folderEntries().size(), 2);
+    }
+
+    // The board is killed (power cut, task manager) while a font file is
+    // half downloaded: the next start finds a consistent cache.
+    void downloadKilledHalfwayLeavesTheCacheConsistentOnTheNextStart()
+    {
+        const QStringList addresses { media(u"landscape.png"_s), media(u"font.ttf"_s) };
+        m_sim->addFault(
+            { { u"path"_s, u"^/media/font.ttf$"_s }, { u"stallAfterBytes"_s, 300000 } });
+        const QString folder = m_dir->filePath(u"banner_cache"_s);
+
+        QProcess probe;
+        probe.start(QStringLiteral(CACHE_PROBE), QStringList { folder } + addresses);
+        QVERIFY2(probe.waitForStarted(), qPrintable(probe.errorString()));
+        const QString partial = folder + u'/' + hashName(addresses[1]) + u".ttf.tmp"_s;
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 0; }, 30000));
+        probe.kill();
+        QVERIFY(probe.waitForFinished());
+        QVERIFY(QFileInfo::exists(partial)); // the dead process left it behind
+
+        m_sim->clearFaults();
+        m_sim->clearRequests();
+        auto cache = makeCache();
+        QCoro::waitFor(cache->sync(addresses));
+
+        QCOMPARE(mediaRequests(), QStringList { u"font.ttf"_s }); // the finished file was kept
+        const QStringList paths = cache->readyPathsFor(addresses);
+        QCOMPARE(paths.size(), 2);
+        const QString original
+            = QFileInfo(QStringLiteral(SIM_SEED)).dir().filePath(u"media/font.ttf"_s);
+        QCOMPARE(QFileInfo(paths[1]).size(), QFileInfo(original).size());
+
+        QStringList expected { hashName(addresses[0]) + u".png"_s,
+            hashName(addresses[1]) + u".ttf"_s, u"index.json"_s };
+        expected.sort();
+        QCOMPARE(folderEntries(), expected); // no stray ".tmp"
     }
 
     void damagedIndexIsLoggedAndRebuilt_data()

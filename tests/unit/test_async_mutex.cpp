@@ -14,8 +14,8 @@ class TestAsyncMutex : public QObject
     Q_OBJECT
 
 private:
-    static QCoro::Task<> holdFor(AsyncMutex &mutex, int id, std::vector<int> &log,
-        std::chrono::milliseconds hold)
+    static QCoro::Task<> holdFor(
+        AsyncMutex &mutex, int id, std::vector<int> &log, std::chrono::milliseconds hold)
     {
         co_await mutex.lock();
         log.push_back(id);
@@ -52,7 +52,7 @@ private slots:
 
         mutex.unlock();
         QVERIFY(mutex.isLocked()); // handed to the first waiter, not freed
-        QVERIFY(log.empty());      // which runs from the event loop
+        QVERIFY(log.empty()); // which runs from the event loop
 
         QVERIFY(QTest::qWaitFor([&] { return log.size() == 6; }, 10000));
         QCOMPARE(log, (std::vector<int> { 1, -1, 2, -2, 3, -3 }));

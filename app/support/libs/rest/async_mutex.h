@@ -19,8 +19,7 @@ public:
     public:
         explicit LockAwaiter(AsyncMutex &mutex)
             : m_mutex(mutex)
-        {
-        }
+        { }
 
         bool await_ready() const noexcept
         {
@@ -48,7 +47,8 @@ public:
         const std::coroutine_handle<> next = m_waiters.front();
         m_waiters.pop_front();
         // The lock stays taken: it now belongs to `next`.
-        QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
     bool isLocked() const { return m_locked; }
