@@ -226,6 +226,8 @@ QCoro::Task<bool> ServiceUrlDiskCache::download(const QString &address)
         QNetworkRequest request { QUrl(address) };
         request.setTransferTimeout(int(m_transferTimeout.count()));
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(request));
+        // Without a limit the network thread buffers as fast as loopback delivers.
+        reply->setReadBufferSize(downloadBufferSize);
         bool writeFailed = false;
         const auto drain = [&] {
             const QByteArray chunk = reply->readAll();

@@ -54,6 +54,8 @@ signals:
     void changed();
 
 private:
+    static constexpr qint64 downloadBufferSize = 1024 * 1024;
+
     void load();
     void prune(const QStringList &wanted);
     QCoro::Task<bool> download(const QString &address);
