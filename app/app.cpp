@@ -1,6 +1,9 @@
 #include "app.h"
 
 #include "configs/app_config.h"
+#include "services/link/service_connection_health.h"
+#include "services/link/service_device.h"
+#include "services/link/service_terminals.h"
 #include "services/service_auth.h"
 #include "services/service_payloads.h"
 #include "setup_di.h"
@@ -111,7 +114,9 @@ QCoro::Task<> App::_initServices()
 {
     inject<ServiceAuth>()->init();
     inject<ServicePayloads>()->init();
-    // Then, as they are built: device, terminals, connection health.
+    inject<ServiceDevice>()->init();
+    inject<ServiceTerminals>()->init();
+    inject<ServiceConnectionHealth>()->init();
     co_return;
 }
 

@@ -4,6 +4,15 @@
 #include "api/payloads_rest_client.h"
 #include "api/terminals_rest_client.h"
 #include "configs/app_config.h"
+#include "services/link/amqp_service.h"
+#include "services/link/service_connection_health.h"
+#include "services/link/service_device.h"
+#include "services/link/service_eq_local_config.h"
+#include "services/link/service_rabbit.h"
+#include "services/link/service_reconnect_manager.h"
+#include "services/link/service_terminals.h"
+#include "services/logs/log_sender_output.h"
+#include "services/logs/service_log_sender.h"
 #include "services/service_auth.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_eq_context.h"
@@ -18,8 +27,10 @@ void setupDI()
 {
     auto &registry = ServiceRegistry::instance();
 
-    // Log shipping registers here first; its output then joins the logger's outputs.
-    setupSupportDI({});
+    // Log shipping first, so its output joins the logger's outputs.
+    auto logSender = std::make_shared<ServiceLogSender>();
+    registry.registerSingleton<ServiceLogSender>(logSender);
+    setupSupportDI({ std::make_shared<LogSenderOutput>(logSender) });
 
     // One package-information wrapper for the whole application.
     registry.unregister<WrapperPackageInfo>();
@@ -29,7 +40,9 @@ void setupDI()
     registry.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
     registry.registerLazySingleton<ServicePayloads>(
         [] { return std::make_shared<ServicePayloads>(); });
-    // Device and terminals come here as they are built.
+    registry.registerLazySingleton<ServiceDevice>([] { return std::make_shared<ServiceDevice>(); });
+    registry.registerLazySingleton<ServiceTerminals>(
+        [] { return std::make_shared<ServiceTerminals>(); });
     registry.registerLazySingleton<ServiceBannerCache>(
         [] { return std::make_shared<ServiceBannerCache>(); });
     registry.registerLazySingleton<ServiceIconCache>(
@@ -39,7 +52,15 @@ void setupDI()
     // Carousel sync and layout resolver come here as they are built.
     registry.registerLazySingleton<ServiceEqContext>(
         [] { return std::make_shared<ServiceEqContext>(); });
-    // Then the local configuration, marketing, connection health and the broker.
+    registry.registerLazySingleton<ServiceEqLocalConfig>(
+        [] { return std::make_shared<ServiceEqLocalConfig>(); });
+    // Marketing comes here as it is built.
+    registry.registerLazySingleton<ServiceConnectionHealth>(
+        [] { return std::make_shared<ServiceConnectionHealth>(); });
+    registry.registerLazySingleton<AmqpService>([] { return std::make_shared<AmqpService>(); });
+    registry.registerLazySingleton<ServiceRabbit>([] { return std::make_shared<ServiceRabbit>(); });
+    registry.registerLazySingleton<ServiceReconnectManager>(
+        [] { return std::make_shared<ServiceReconnectManager>(); });
 
     registry.registerLazySingleton<AuthRestClient>(
         [] { return std::make_shared<AuthRestClient>(*inject<AppConfig>()); });

@@ -6,6 +6,7 @@
 #include "services/eq_static_config_parser.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_payloads.h"
+#include "services/link/service_connection_health.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
@@ -202,9 +203,8 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
             .add("terminalId", terminalId)
             .add("inProgress", qint64(context.queue.inProgress.size()))
             .add("ready", qint64(context.queue.ready.size()))));
-    if (markConnectionHealthy) {
-        // Connection health learns of every applied context here once it exists.
-    }
+    if (markConnectionHealthy)
+        inject<ServiceConnectionHealth>()->markContextUpdated();
     emit changed();
 }
 

@@ -43,7 +43,8 @@ QString ToolsStorage::defaultFilePath()
 
 const QSet<QString> &ToolsStorage::protectedKeys()
 {
-    static const QSet<QString> keys { StorageKeys::authData };
+    // The local queue configuration carries the service-menu PIN ("settingsPin").
+    static const QSet<QString> keys { StorageKeys::authData, StorageKeys::eqConfig };
     return keys;
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "amqp_settings.h"
+#include "support/libs/async/completion.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+// One broker connection with one channel, driven by its own worker thread:
+// the library only services heartbeats inside its own calls, so the worker
+// keeps waiting for frames while the event loop of the board stays free.
+// Requests complete on the caller's thread; deliveries and failures arrive
+// as signals there too. Destroying the client closes the connection in the
+// background without waiting for it.
+class AmqpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AmqpClient(AmqpSettings settings, QObject *parent = nullptr);
+    ~AmqpClient() override;
+
+    AmqpClient(const AmqpClient &) = delete;
+    AmqpClient &operator=(const AmqpClient &) = delete;
+
+    // Connects (with the settings' attempts), logs in and opens the channel.
+    QCoro::Task<> openChannel();
+    // Declares the queue passively and consumes it with automatic
+    // acknowledgement; the consumer tag is the queue name.
+    QCoro::Task<> consume(const QString &queue);
+    QCoro::Task<> closeChannel();
+    QCoro::Task<> close();
+
+    const AmqpSettings &settings() const { return m_settings; }
+
+signals:
+    void delivered(const QByteArray &body);
+    // connectionLevel: the connection is gone (refused, closed, heartbeat missed).
+    void failed(const QString &error, bool connectionLevel);
+
+private:
+    class Worker;
+
+    QCoro::Task<> runOnWorker(std::function<void(Worker &)> job);
+
+    AmqpSettings m_settings;
+    std::shared_ptr<Worker> m_worker;
+};

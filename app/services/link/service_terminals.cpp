@@ -1,0 +1,554 @@
+#include "service_terminals.h"
+
+#include "api/request.h"
+#include "api/terminals_rest_client.h"
+#include "configs/app_config.h"
+#include "service_connection_health.h"
+#include "service_device.h"
+#include "service_eq_local_config.h"
+#include "service_rabbit.h"
+#include "service_reconnect_manager.h"
+#include "services/service_eq_context.h"
+#include "services/service_payloads.h"
+#include "support/app/service_registry.h"
+#include "support/libs/async/timeout.h"
+#include "support/libs/logger/log.h"
+#include "support/tools/storage_keys.h"
+#include "support/tools/tools_storage.h"
+#include "support/wrappers/wrapper_package_info.h"
+
+#include <QCoro/QCoroTimer>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString pingMethod = u"electronic_queue_ping"_s;
+
+void addAttribute(QList<Attribute> &attributes, const QString &key, const QString &value)
+{
+    if (!value.isEmpty())
+        attributes.append(Attribute { key, value });
+}
+
+QString currentErrorText()
+{
+    return LoggedError::fromCurrentException().text();
+}
+
+} // namespace
+
+ServiceTerminals::ServiceTerminals() = default;
+
+ServiceTerminals::~ServiceTerminals()
+{
+    m_pingTimer.reset();
+    if (ServiceRegistry::instance().isRegistered<ServiceConnectionHealth>())
+        inject<ServiceConnectionHealth>()->setContextReceivedCallback(nullptr);
+}
+
+void ServiceTerminals::init()
+{
+    const auto storage = inject<ToolsStorage>();
+    m_terminalId = storage->getStringNullable(StorageKeys::terminalId).value_or(QString());
+    if (m_terminalId.isEmpty()) {
+        m_terminalId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        storage->putString(StorageKeys::terminalId, m_terminalId);
+    }
+    inject<ServiceConnectionHealth>()->setContextReceivedCallback(
+        [this] { onQueueContextReceived(); });
+}
+
+// --- Connecting ---------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> ServiceTerminals::versionLabel()
+{
+    try {
+        const auto packageInfo = inject<WrapperPackageInfo>();
+        co_await packageInfo->init();
+        const QString version = packageInfo->getVersion().trimmed();
+        const QString build = packageInfo->getBuildNumber().trimmed();
+        if (version.isEmpty())
+            co_return std::nullopt;
+        co_return build.isEmpty() ? version : version + u'.' + build;
+    } catch (...) {
+        logE(u"Connect: не удалось прочитать версию приложения"_s,
+            LoggedError::fromCurrentException());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<Attribute>> ServiceTerminals::connectAttributes()
+{
+    const QString componentKey = inject<AppConfig>()->componentKey;
+    QList<Attribute> attributes { Attribute { u"Device.os"_s, u"windows"_s } };
+    addAttribute(attributes, u"Device.name"_s, co_await inject<ServiceDevice>()->getDeviceName());
+    addAttribute(attributes, u"App."_s + componentKey + u".Version"_s,
+        (co_await versionLabel()).value_or(QString()));
+    addAttribute(attributes, u"Device.DeviceGuid"_s, m_terminalId);
+
+    const auto payloads = inject<ServicePayloads>();
+    if (const auto &pairing = payloads->payload()) {
+        const TerminalInfo &info = pairing->payload.terminalInfo;
+        addAttribute(attributes, u"Iiko.Restaurant.Address"_s, info.restaurant.address);
+        addAttribute(attributes, u"Iiko.Restaurant.CompanyName"_s, info.restaurant.companyName);
+        addAttribute(attributes, u"Iiko.Restaurant.Name"_s, info.restaurant.name);
+        addAttribute(attributes, u"Iiko.Terminal.Name"_s, info.terminal.name);
+        addAttribute(attributes, u"Iiko.Terminal.Group.Id"_s, info.terminalGroup.id);
+        addAttribute(attributes, u"Iiko.Terminal.Group.Name"_s, info.terminalGroup.name);
+    }
+    if (const auto mode = payloads->subscriptionMode()) {
+        const QString groupKey = u"Subscription.ElectronicQueue.TerminalGroup.Id"_s;
+        const QString restaurantKey = u"Subscription.ElectronicQueue.Restaurant.Id"_s;
+        const bool byGroup = *mode == SubscriptionMode::terminalGroup;
+        const auto value = payloads->getSubscriptionAttributeValue(*mode);
+        if (value && !value->isEmpty())
+            attributes.append(Attribute { byGroup ? groupKey : restaurantKey, *value });
+        attributes.append(Attribute { byGroup ? restaurantKey : groupKey, u"disabled"_s });
+    }
+    co_return attributes;
+}
+
+QCoro::Task<ConnectResponse> ServiceTerminals::sendConnect(bool isShowDefaultErrors)
+{
+    ConnectData data { co_await connectAttributes() };
+    Request<ConnectResponse> request(inject<TerminalsRestClient>()->sendConnect(
+                                         m_terminalId, inject<AppConfig>()->componentKey, data),
+        true, isShowDefaultErrors);
+    const ResponseDetails<ConnectResponse> result = co_await request.send();
+    if (!result.data)
+        result.throwFailure(u"Failed terminals connect"_s);
+    co_await applyConnectResponse(*result.data);
+    co_return *result.data;
+}
+
+QCoro::Task<> ServiceTerminals::applyConnectResponse(const ConnectResponse &response)
+{
+    m_connectData = response;
+
+    if (response.config.data && !response.config.data->empty()) {
+        try {
+            co_await inject<ServiceEqLocalConfig>()->saveAndApply(
+                *response.config.data, m_terminalId);
+        } catch (...) {
+            logE(u"Connect: не удалось применить config из ответа"_s,
+                LoggedError::fromCurrentException());
+        }
+    }
+    if (const auto &pairing = inject<ServicePayloads>()->payload()) {
+        const Connection &connection = pairing->payload.connection;
+        try {
+            co_await inject<ServiceEqContext>()->pullEarlyStatic(
+                connection.componentName, connection.terminalId);
+        } catch (...) {
+            logE(u"Connect: ранний pull статики плагина не удался, продолжаем подключение"_s,
+                LoggedError::fromCurrentException());
+        }
+    }
+    const PendingOutcome pending = co_await applyPendingConnectTasks(response.tasks);
+
+    const auto rabbit = inject<ServiceRabbit>();
+    co_await rabbit->startListen(response.rabbitMqConfig);
+    rabbit->noteContextCreatedAtByTerminal(pending.createdAtByTerminalId);
+    if (pending.applied)
+        inject<ServiceConnectionHealth>()->markContextUpdated();
+    startPingTimer();
+    refreshContexts();
+}
+
+QCoro::Task<ServiceTerminals::PendingOutcome> ServiceTerminals::applyPendingConnectTasks(Json tasks)
+{
+    const auto payloads = inject<ServicePayloads>();
+    const QString keep = payloads->payload()
+        ? payloads->payload()->payload.connection.terminalId.trimmed()
+        : QString();
+    const bool scoped
+        = payloads->subscriptionMode() == SubscriptionMode::terminalGroup && !keep.isEmpty();
+
+    struct Candidate
+    {
+        qsizetype index;
+        ElectronicQueueDynamicContext context;
+        std::optional<QDateTime> createdAt;
+    };
+    std::vector<Candidate> candidates; // one per terminal
+    const auto beats = [](const Candidate &challenger, const Candidate &current) {
+        if (challenger.createdAt.has_value() != current.createdAt.has_value())
+            return challenger.createdAt.has_value();
+        if (challenger.createdAt && *challenger.createdAt != *current.createdAt)
+            return *challenger.createdAt > *current.createdAt;
+        return challenger.index > current.index;
+    };
+
+    const Json list = tasks.is_array() ? tasks : Json::array();
+    for (qsizetype index = 0; index < qsizetype(list.size()); ++index) {
+        const Json &element = list[std::size_t(index)];
+        try {
+            if (!element.is_object() || element.value("status", Json()) != 0)
+                continue;
+            const CreateTaskData task = CreateTaskData::decode(JsonReader(element, {}));
+            if (task.method != u"eq_update_context"_s)
+                continue;
+            ElectronicQueueDynamicContext context
+                = ElectronicQueueDynamicContext::decode(JsonReader(task.payload, u"payload"_s));
+            if (context.terminalId.isEmpty())
+                continue;
+            if (scoped && context.terminalId != keep) {
+                logI(
+                    u"Connect: skip pending eq_update_context out of terminal-group scope terminalId["_s
+                    + context.terminalId + u"] keep["_s + keep + u']');
+                continue;
+            }
+            Candidate candidate { index, std::move(context), task.createdAt };
+            const auto current
+                = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate &c) {
+                      return c.context.terminalId == candidate.context.terminalId;
+                  });
+            if (current == candidates.end())
+                candidates.push_back(std::move(candidate));
+            else if (beats(candidate, *current))
+                *current = std::move(candidate);
+        } catch (...) {
+            logE(u"Connect: некорректная pending-задача index["_s + QString::number(index) + u']',
+                LoggedError::fromCurrentException());
+        }
+    }
+
+    PendingOutcome outcome;
+    if (candidates.empty())
+        co_return outcome;
+    std::sort(candidates.begin(), candidates.end(),
+        [](const Candidate &a, const Candidate &b) { return a.index < b.index; });
+    const auto store = inject<ServiceEqContext>();
+    for (Candidate &candidate : candidates) {
+        const QString terminal = candidate.context.terminalId;
+        co_await store->applyDynamicContext(std::move(candidate.context), false);
+        if (candidate.createdAt)
+            outcome.createdAtByTerminalId.insert(terminal, *candidate.createdAt);
+        logI(u"Connect: применён pending eq_update_context terminalId["_s + terminal + u"] index["_s
+            + QString::number(candidate.index) + u"] createdAt["_s
+            + (candidate.createdAt ? candidate.createdAt->toString(Qt::ISODateWithMs) : QString())
+            + u']');
+    }
+    outcome.applied = true;
+    co_return outcome;
+}
+
+QCoro::Task<> ServiceTerminals::refreshContexts()
+{
+    const auto payloads = inject<ServicePayloads>();
+    const auto &pairing = payloads->payload();
+    const auto mode = payloads->subscriptionMode();
+    if (!pairing || !mode)
+        co_return;
+    const auto value = payloads->getSubscriptionAttributeValue(*mode);
+    if (!value || value->isEmpty())
+        co_return;
+
+    const QString filterKey = *mode == SubscriptionMode::terminalGroup
+        ? u"Iiko.Terminal.Group.Id"_s
+        : u"Iiko.Restaurant.Department.Id"_s;
+    BulkTasksRequest bulk;
+    bulk.filterAttributes = { { filterKey, *value } };
+    bulk.tasks = { TaskData { u"update_eq_context"_s, 3600, Json::object() } };
+    try {
+        const QStringList ids = co_await inject<TerminalsRestClient>()->sendBulkTasks(
+            pairing->payload.connection.componentName, bulk);
+        logI(u"update_eq_context: bulk отправлен filter["_s + filterKey + u'=' + *value
+            + u"] terminalIds["_s + QString::number(ids.size()) + u']');
+        if (!ids.isEmpty())
+            inject<ServiceEqContext>()->retainOnlyPluginTerminals(ids);
+    } catch (...) {
+        logE(u"update_eq_context: bulk не удался"_s, LoggedError::fromCurrentException());
+    }
+}
+
+// --- Configuration from messages -------------------------------------------------
+
+QCoro::Task<> ServiceTerminals::applyInboundComponentConfig(UpdateConfigData data)
+{
+    if (const auto settings = data.settings())
+        updateConfig(*settings);
+    if (data.key != inject<AppConfig>()->componentKey)
+        co_return;
+    if (data.data.empty()) {
+        logI(u"update_config: пустой data — только session, если был"_s);
+        co_return;
+    }
+    co_await inject<ServiceEqLocalConfig>()->saveAndApply(
+        data.data, data.terminalId.isEmpty() ? m_terminalId : data.terminalId);
+}
+
+QCoro::Task<> ServiceTerminals::applyUpdateConfig(UpdateConfigData data)
+{
+    try {
+        co_await applyInboundComponentConfig(std::move(data));
+    } catch (...) {
+        logE(u"update_config: не удалось применить EQ config"_s,
+            LoggedError::fromCurrentException());
+    }
+}
+
+void ServiceTerminals::updateConfig(const TerminalConfigData &settings)
+{
+    if (!m_connectData)
+        return;
+    Json data = m_connectData->config.data.value_or(Json::object());
+    if (settings.sessionTimeoutMinutes)
+        data["sessionTimeoutMinutes"] = *settings.sessionTimeoutMinutes;
+    if (settings.settingsPin)
+        data["settingsPin"] = toStdString(*settings.settingsPin);
+    m_connectData = m_connectData->withConfig(TerminalConfig { std::move(data) });
+}
+
+QCoro::Task<bool> ServiceTerminals::recoverConnection(
+    QString reason, std::optional<std::chrono::milliseconds> attemptTimeout)
+{
+    co_return co_await inject<ServiceReconnectManager>()->runFullReconnect(
+        std::move(reason), attemptTimeout);
+}
+
+void ServiceTerminals::clear()
+{
+    m_connectData.reset();
+    m_pingTimer.reset();
+    invalidateInflightSelfPing(u"clear"_s);
+    inject<ServiceReconnectManager>()->cancelPending();
+    inject<ServiceConnectionHealth>()->setOfflineFallback(false);
+}
+
+// --- Self-ping -------------------------------------------------------------------
+
+void ServiceTerminals::startPingTimer()
+{
+    m_pingTimer = std::make_unique<QTimer>();
+    m_pingTimer->setSingleShot(true);
+    connect(m_pingTimer.get(), &QTimer::timeout, this, [this] { onPingTimerFire(); });
+    m_pingTimer->start(m_timing.interval);
+}
+
+QCoro::Task<> ServiceTerminals::onPingTimerFire()
+{
+    if (inject<ServiceReconnectManager>()->isActive()) {
+        logI(u"_onPingTimerFire: реконнект уже выполняется, ping пропущен"_s);
+        co_return;
+    }
+    if (!m_connectData) {
+        logI(u"_onPingTimerFire: connectData == null, полный reconnect"_s);
+        co_await recoverConnection(u"таймер"_s);
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        co_await sendSelfPingWithNotFoundRetry();
+    } catch (...) {
+        failure = currentErrorText();
+    }
+    if (!failure) {
+        startPingTimer();
+        co_return;
+    }
+    const auto health = inject<ServiceConnectionHealth>();
+    health->markPingError(*failure);
+    logE(u"_onPingTimerFire: self-ping не прошёл, recoverConnection"_s, *failure);
+    health->setOfflineFallback(true);
+    if (!co_await recoverConnection(u"таймер_ping"_s, m_timing.recoveryBudget))
+        logE(
+            u"_onPingTimerFire: recoverConnection не удался, повтором управляет ServiceReconnectManager"_s);
+}
+
+QCoro::Task<> ServiceTerminals::sendSelfPingWithNotFoundRetry()
+{
+    bool notFound = false;
+    try {
+        co_await sendSelfPing(u"таймер"_s);
+        co_return;
+    } catch (const RequestException &error) {
+        if (error.status() != 404)
+            throw;
+        notFound = true;
+    }
+    if (notFound) {
+        logI(u"_onPingTimerFire: подозрительный 404 на self-ping, повтор через ["_s
+            + QString::number(m_timing.notFoundRepeatPause.count() / 1000) + u"] сек"_s);
+        co_await QCoro::sleepFor(m_timing.notFoundRepeatPause);
+        co_await sendSelfPing(u"таймер_повтор_404"_s);
+    }
+}
+
+QCoro::Task<> ServiceTerminals::sendSelfPing(QString reason)
+{
+    const quint64 generation = m_pingGeneration;
+    const QString tag = u"sendSelfPing["_s + reason + u"]: "_s;
+    const QString generationText = u" generation["_s + QString::number(generation) + u']';
+
+    Completion<> body;
+    [](ServiceTerminals *self, quint64 generation, QString reason,
+        Completion<> body) -> QCoro::Task<> {
+        try {
+            co_await self->sendSelfPingBody(generation, reason);
+            body.complete();
+        } catch (...) {
+            body.fail(std::current_exception());
+        }
+    }(this, generation, reason, body);
+
+    std::optional<QString> failure;
+    std::exception_ptr failureException;
+    try {
+        co_await waitWithTimeout(body, m_timing.timeout, u"self-ping timeout"_s);
+    } catch (...) {
+        failure = currentErrorText();
+        failureException = std::current_exception();
+    }
+
+    if (!failure) {
+        if (m_pingGeneration != generation)
+            logI(tag + u"результат проигнорирован (контекст обновлён)"_s + generationText);
+        co_return;
+    }
+    if (!body.isCompleted()) { // the overall time-out
+        if (m_pingGeneration != generation) {
+            logI(tag + u"timeout проигнорирован (контекст обновлён)"_s + generationText);
+            co_return;
+        }
+        const bool confirmed = m_inflightConfirmation && m_inflightConfirmation->isCompleted();
+        m_inflightTaskId.reset();
+        m_inflightConfirmation.reset();
+        if (confirmed) {
+            completeSelfPingSuccess(reason, generation);
+            co_return;
+        }
+        throw FailedPingError(u"self-ping timeout"_s);
+    }
+    if (m_pingGeneration == generation)
+        std::rethrow_exception(failureException);
+    logI(tag + u"ошибка проигнорирована (контекст обновлён)"_s + generationText + u" error["_s
+        + *failure + u']');
+}
+
+QCoro::Task<> ServiceTerminals::sendSelfPingBody(quint64 generation, QString reason)
+{
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    const auto client = inject<TerminalsRestClient>();
+    Request<TaskResponse> create(
+        client->sendTask(m_terminalId, inject<AppConfig>()->componentKey,
+            TaskData { pingMethod, m_timing.taskExpirationSeconds, Json::object() }),
+        true, false);
+    const ResponseDetails<TaskResponse> created = co_await create.send();
+    if (!created.data)
+        created.throwFailure(u"Failed create self-ping task"_s);
+    const QString taskId = created.data->id;
+    if (m_pingGeneration != generation) {
+        logI(u"sendSelfPing["_s + reason + u"]: create проигнорирован (контекст обновлён) taskId["_s
+            + taskId + u"] generation["_s + QString::number(generation) + u']');
+        co_return;
+    }
+
+    const QDateTime deadline = started.addMSecs(m_timing.timeout.count());
+    m_inflightTaskId = taskId;
+    m_inflightConfirmation = Completion<> {};
+    const Completion<> confirmation = *m_inflightConfirmation;
+    struct ClearInflight
+    {
+        ServiceTerminals *self;
+        QString taskId;
+        ~ClearInflight()
+        {
+            if (self->m_inflightTaskId == taskId) {
+                self->m_inflightTaskId.reset();
+                self->m_inflightConfirmation.reset();
+            }
+        }
+    } clearInflight { this, taskId };
+    const auto stale = [&] { return m_inflightTaskId != taskId || m_pingGeneration != generation; };
+
+    while (QDateTime::currentDateTimeUtc() < deadline) {
+        if (stale())
+            co_return;
+        if (confirmation.isCompleted()) {
+            completeSelfPingSuccess(reason, generation);
+            co_return;
+        }
+
+        // The poll's answer or the broker's confirmation, whichever comes first.
+        Completion<std::optional<ResponseDetails<TaskResponse>>> answer;
+        confirmation.whenSettled(
+            [answer](const Completion<> &) mutable { answer.complete(std::nullopt); });
+        [](std::shared_ptr<TerminalsRestClient> client, QString taskId,
+            Completion<std::optional<ResponseDetails<TaskResponse>>> answer) -> QCoro::Task<> {
+            Request<TaskResponse> poll(client->getTask(taskId), true, false);
+            answer.complete(co_await poll.send());
+        }(client, taskId, answer);
+        const std::optional<ResponseDetails<TaskResponse>> polled = co_await answer;
+
+        if (stale())
+            co_return;
+        if (confirmation.isCompleted()) {
+            completeSelfPingSuccess(reason, generation);
+            co_return;
+        }
+        if (!polled->data)
+            polled->throwFailure(u"Failed poll self-ping task"_s);
+        if (polled->data->status == TaskResponse::Done) {
+            completeSelfPingSuccess(reason, generation);
+            co_return;
+        }
+        if (polled->data->status == TaskResponse::Failed)
+            throw FailedPingError(u"self-ping status=2"_s);
+        co_await waitForConfirmation(m_timing.pollPause);
+    }
+
+    if (!stale()) {
+        if (!confirmation.isCompleted())
+            throw FailedPingError(u"self-ping timeout"_s);
+        completeSelfPingSuccess(reason, generation);
+    }
+}
+
+QCoro::Task<> ServiceTerminals::waitForConfirmation(std::chrono::milliseconds limit)
+{
+    if (!m_inflightConfirmation)
+        co_return;
+    try {
+        co_await waitWithTimeout(*m_inflightConfirmation, limit, {});
+    } catch (const TimeoutError &) {
+        // The pause is over.
+    }
+}
+
+void ServiceTerminals::completeSelfPingSuccess(const QString &reason, quint64 generation)
+{
+    if (m_pingGeneration == generation)
+        inject<ServiceConnectionHealth>()->markPingSuccess(reason);
+}
+
+QCoro::Task<> ServiceTerminals::confirmPingTask(QString taskId)
+{
+    Request<NoData> update(inject<TerminalsRestClient>()->updateTaskStatus(
+                               taskId, TaskStatusUpdate { TaskResponse::Done }),
+        true, false);
+    const ResponseDetails<NoData> result = co_await update.send();
+    if (!result.data)
+        result.throwFailure(u"Failed confirm electronic_queue_ping"_s);
+    if (m_inflightTaskId == taskId && m_inflightConfirmation)
+        m_inflightConfirmation->complete();
+}
+
+void ServiceTerminals::onQueueContextReceived()
+{
+    invalidateInflightSelfPing(u"обновление_контекста"_s);
+    startPingTimer();
+}
+
+void ServiceTerminals::invalidateInflightSelfPing(const QString &reason)
+{
+    ++m_pingGeneration;
+    if (!m_inflightTaskId)
+        return;
+    logI(u"self-ping инвалидирован ["_s + reason + u"] generation["_s
+        + QString::number(m_pingGeneration) + u"] taskId["_s + *m_inflightTaskId + u']');
+    m_inflightTaskId.reset();
+    m_inflightConfirmation.reset();
+}
