@@ -1,0 +1,187 @@
+#include "services/link/service_reconnect_manager.h"
+#include "test_support.h"
+
+#include <QCoro/QCoroTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Steps that take a set time and then succeed or fail, counting their calls.
+struct FakeLink
+{
+    std::chrono::milliseconds stopTakes { 0 };
+    std::chrono::milliseconds connectTakes { 0 };
+    bool connectFails = false;
+    bool paired = true;
+    int stops = 0;
+    int connects = 0;
+    QList<bool> reconnectingFlags;
+    std::function<void()> duringConnect;
+
+    ServiceReconnectManager::Steps steps()
+    {
+        return ServiceReconnectManager::Steps {
+            [this]() -> QCoro::Task<> {
+                ++stops;
+                co_await QCoro::sleepFor(stopTakes);
+            },
+            [this]() -> QCoro::Task<> {
+                ++connects;
+                if (duringConnect)
+                    duringConnect();
+                co_await QCoro::sleepFor(connectTakes);
+                if (connectFails)
+                    throw std::runtime_error("connect refused");
+            },
+            [this] { return paired; },
+            [this](bool on) { reconnectingFlags << on; },
+        };
+    }
+};
+
+// Whether a printed log line (message and error) contains `text`.
+bool logged(const QString &text)
+{
+    const QStringList messages = loggedLines();
+    return std::any_of(messages.begin(), messages.end(),
+        [&](const QString &message) { return message.contains(text); });
+}
+
+} // namespace
+
+class TestReconnectManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RegistryScope> m_scope;
+
+private slots:
+    void init() { m_scope = std::make_unique<RegistryScope>(); }
+    void cleanup() { m_scope.reset(); }
+
+    void retryDelaysDoubleUpToAMinute_data()
+    {
+        QTest::addColumn<int>("earlierFailures");
+        QTest::addColumn<int>("seconds");
+        const int expected[] = { 2, 4, 8, 16, 32, 60, 60, 60 };
+        for (int n = 0; n < 8; ++n)
+            QTest::addRow("after %d", n) << n << expected[n];
+    }
+
+    void retryDelaysDoubleUpToAMinute()
+    {
+        QFETCH(int, earlierFailures);
+        QTEST(int(ServiceReconnectManager::retryDelay(earlierFailures).count()), "seconds");
+    }
+
+    void failuresScheduleRetriesAndASuccessStartsOver()
+    {
+        FakeLink link;
+        link.connectFails = true;
+        ServiceReconnectManager manager(link.steps());
+        QSignalSpy scheduled(&manager, &ServiceReconnectManager::retryScheduled);
+
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(!waitOrThrow(manager.runFullReconnect(u"таймер"_s)));
+        QList<qint64> delays;
+        for (const QList<QVariant> &call : scheduled)
+            delays << call.at(1).value<std::chrono::seconds>().count();
+        QCOMPARE(delays, (QList<qint64> { 2, 4, 8, 16, 32, 60, 60 }));
+        QVERIFY(manager.isRetryScheduled());
+        QVERIFY(logged(u"ServiceReconnectManager[таймер]: ошибка полного реконнекта"_s));
+
+        link.connectFails = false;
+        QVERIFY(waitOrThrow(manager.runFullReconnect(u"таймер"_s)));
+        QCOMPARE(manager.consecutiveFailures(), 0);
+        QVERIFY(!manager.isRetryScheduled());
+        QVERIFY(logged(u"ServiceReconnectManager[таймер]: полный реконнект успешен"_s));
+        QCOMPARE(link.reconnectingFlags.last(), false);
+
+        link.connectFails = true;
+        scheduled.clear();
+        waitOrThrow(manager.runFullReconnect(u"таймер"_s));
+        QCOMPARE(scheduled.first().at(1).value<std::chrono::seconds>().count(), 2);
+    }
+
+    // The budget is shared by the steps; the step that runs out is named.
+    void attemptBudget_data()
+    {
+        QTest::addColumn<int>("stopMs");
+        QTest::addColumn<int>("connectMs");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("both fit") << 50 << 50 << true << QString();
+        QTest::newRow("connect gets what is left")
+            << 400 << 400 << false << u"таймаут шага[sendConnect]"_s;
+        QTest::newRow("stop outlasts the budget")
+            << 1500 << 0 << false << u"таймаут шага[stopListen]"_s;
+    }
+
+    void attemptBudget()
+    {
+        QFETCH(int, stopMs);
+        QFETCH(int, connectMs);
+        QFETCH(QString, failure);
+        FakeLink link;
+        link.stopTakes = std::chrono::milliseconds(stopMs);
+        link.connectTakes = std::chrono::milliseconds(connectMs);
+        ServiceReconnectManager manager(link.steps());
+
+        QTEST(waitOrThrow(manager.runFullReconnect(u"таймер_ping"_s, 600ms)), "connected");
+        QVERIFY(logged(
+            u"ServiceReconnectManager[таймер_ping]: старт stepCapSec[45] attemptTimeoutSec[0]"_s));
+        if (!failure.isEmpty()) {
+            QVERIFY2(logged(u"ServiceReconnectManager[таймер_ping]: "_s + failure),
+                qPrintable(loggedLines().join(u'\n')));
+            QCOMPARE(link.connects, stopMs > 600 ? 0 : 1);
+        }
+    }
+
+    void resetDuringConnectAbortsWithoutRetry()
+    {
+        FakeLink link;
+        ServiceReconnectManager manager(link.steps());
+        link.duringConnect = [&] {
+            link.paired = false;
+            manager.invalidate(u"resetConnection"_s);
+        };
+        QVERIFY(!waitOrThrow(manager.runFullReconnect(u"старт"_s)));
+        QVERIFY(logged(u"ServiceReconnectManager[старт]: прерван (сброс подключения)"_s));
+        QVERIFY(logged(u"ServiceReconnectManager: invalidate[resetConnection] gen[1]"_s));
+        QVERIFY(!manager.isRetryScheduled());
+        QVERIFY(!manager.isActive());
+    }
+
+    void simultaneousCallsShareOneAttempt()
+    {
+        FakeLink link;
+        link.connectTakes = 50ms;
+        ServiceReconnectManager manager(link.steps());
+        auto first = manager.runFullReconnect(u"старт"_s);
+        auto second = manager.runFullReconnect(u"таймер"_s);
+        QVERIFY(waitOrThrow(std::move(second)));
+        QVERIFY(waitOrThrow(std::move(first)));
+        QCOMPARE(link.connects, 1);
+        QVERIFY(logged(u"ServiceReconnectManager[таймер]: ожидание активного реконнекта"_s));
+    }
+
+    void unpairedBoardIsSkipped()
+    {
+        FakeLink link;
+        link.paired = false;
+        ServiceReconnectManager manager(link.steps());
+        QVERIFY(!waitOrThrow(manager.runFullReconnect(u"старт"_s)));
+        QCOMPARE(link.stops, 0);
+        QVERIFY(
+            logged(u"ServiceReconnectManager[старт]: pluginConnectionData == null, пропускаем"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReconnectManager)
+#include "test_reconnect_manager.moc"
