@@ -358,11 +358,23 @@ private:
     bool m_stopping = false;
 };
 
-QCoro::Task<> AmqpClient::runOnWorker(std::function<void(Worker &)> job)
+AmqpClient::AmqpClient(AmqpSettings settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_worker(std::make_shared<Worker>(m_settings, QPointer<AmqpClient>(this)))
+{
+    m_worker->start();
+}
+
+AmqpClient::~AmqpClient()
+{
+    m_worker->stop();
+}
+
+Completion<> AmqpClient::runOnWorker(std::function<void(Worker &)> job)
 {
     Completion<> done;
-    const std::shared_ptr<Worker> worker = m_worker;
-    worker->post([raw = worker.get(), job = std::move(job), done]() mutable {
+    m_worker->post([raw = m_worker.get(), job = std::move(job), done]() mutable {
         std::optional<QString> failure;
         try {
             job(*raw);
@@ -379,38 +391,34 @@ QCoro::Task<> AmqpClient::runOnWorker(std::function<void(Worker &)> job)
             },
             Qt::QueuedConnection);
     });
-    co_await done;
+    return done;
 }
 
-AmqpClient::AmqpClient(AmqpSettings settings, QObject *parent)
-    : QObject(parent)
-    , m_settings(std::move(settings))
-    , m_worker(std::make_shared<Worker>(m_settings, QPointer<AmqpClient>(this)))
-{
-    m_worker->start();
-}
-
-AmqpClient::~AmqpClient()
-{
-    m_worker->stop();
-}
+// Each request is posted first and awaited afterwards: no temporary with a
+// destructor lives inside a co_await expression (GCC 12 may destroy such
+// temporaries twice).
 
 QCoro::Task<> AmqpClient::openChannel()
 {
-    co_await runOnWorker([](Worker &worker) { worker.open(); });
+    const Completion<> done = runOnWorker([](Worker &worker) { worker.open(); });
+    co_await done;
 }
 
 QCoro::Task<> AmqpClient::consume(const QString &queue)
 {
-    co_await runOnWorker([name = queue.toUtf8()](Worker &worker) { worker.consume(name); });
+    const Completion<> done
+        = runOnWorker([name = queue.toUtf8()](Worker &worker) { worker.consume(name); });
+    co_await done;
 }
 
 QCoro::Task<> AmqpClient::closeChannel()
 {
-    co_await runOnWorker([](Worker &worker) { worker.closeChannel(); });
+    const Completion<> done = runOnWorker([](Worker &worker) { worker.closeChannel(); });
+    co_await done;
 }
 
 QCoro::Task<> AmqpClient::close()
 {
-    co_await runOnWorker([](Worker &worker) { worker.closeConnection(); });
+    const Completion<> done = runOnWorker([](Worker &worker) { worker.closeConnection(); });
+    co_await done;
 }

@@ -45,7 +45,8 @@ signals:
 private:
     class Worker;
 
-    QCoro::Task<> runOnWorker(std::function<void(Worker &)> job);
+    // Posts `job` to the worker; the completion settles on the board's thread.
+    Completion<> runOnWorker(std::function<void(Worker &)> job);
 
     AmqpSettings m_settings;
     std::shared_ptr<Worker> m_worker;

@@ -134,8 +134,9 @@ QCoro::Task<> ServiceReconnectManager::runStep(const QString &reason, const QStr
             throw TimeoutError("ServiceReconnectManager: бюджет попытки исчерпан");
         limit = std::min(limit, left);
     }
-    co_await withTimeout(step(), limit,
-        u"ServiceReconnectManager["_s + reason + u"]: таймаут шага["_s + name + u']');
+    const QString timeoutMessage
+        = u"ServiceReconnectManager["_s + reason + u"]: таймаут шага["_s + name + u']';
+    co_await withTimeout(step(), limit, timeoutMessage);
 }
 
 void ServiceReconnectManager::scheduleRetry(const QString &reason)

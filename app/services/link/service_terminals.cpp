@@ -83,9 +83,10 @@ QCoro::Task<QList<Attribute>> ServiceTerminals::connectAttributes()
 {
     const QString componentKey = inject<AppConfig>()->componentKey;
     QList<Attribute> attributes { Attribute { u"Device.os"_s, u"windows"_s } };
-    addAttribute(attributes, u"Device.name"_s, co_await inject<ServiceDevice>()->getDeviceName());
-    addAttribute(attributes, u"App."_s + componentKey + u".Version"_s,
-        (co_await versionLabel()).value_or(QString()));
+    const QString deviceName = co_await inject<ServiceDevice>()->getDeviceName();
+    const std::optional<QString> version = co_await versionLabel();
+    addAttribute(attributes, u"Device.name"_s, deviceName);
+    addAttribute(attributes, u"App."_s + componentKey + u".Version"_s, version.value_or(QString()));
     addAttribute(attributes, u"Device.DeviceGuid"_s, m_terminalId);
 
     const auto payloads = inject<ServicePayloads>();

@@ -1,0 +1,246 @@
+// The broker listener against a private RabbitMQ on loopback: what arrives in
+// the board's queue is decoded, filtered and routed; the REST calls it makes
+// go to the stand-in backends.
+
+#include "amqp_test_client.h"
+#include "configs/app_config.h"
+#include "rabbit_broker.h"
+#include "services/link/service_connection_health.h"
+#include "services/link/service_rabbit.h"
+#include "services/link/service_terminals.h"
+#include "services/service_auth.h"
+#include "services/service_eq_context.h"
+#include "setup_di.h"
+#include "sim_process.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString posTerminal = u"5b1f0c2e-8a4d-4e6b-9f3a-2c7d1e0b4a61"_s;
+
+QString isoAgo(qint64 milliseconds)
+{
+    return QDateTime::currentDateTimeUtc().addMSecs(-milliseconds).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+class TestAmqpListener : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RabbitBroker> m_broker;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<AmqpTestClient> m_publisher;
+    std::unique_ptr<RegistryScope> m_scope;
+
+    QString boardQueue() const { return ServiceRabbit::queueName(); }
+
+    RabbitMQConfig brokerConfig() const
+    {
+        return RabbitMQConfig { m_broker->user(), m_broker->password(), m_broker->vhost(),
+            m_broker->host(), QString::number(m_broker->port()) };
+    }
+
+    // A queue update of the point-of-sale terminal with `version`.
+    QByteArray contextMessage(std::int64_t version, const QString &createdAt,
+        const QString &terminal = {}, const QString &component = u"electronic-queue-app"_s) const
+    {
+        const QString board
+            = terminal.isEmpty() ? inject<ServiceTerminals>()->terminalId() : terminal;
+        QJsonObject payload { { u"terminalId"_s, posTerminal },
+            { u"componentKey"_s, u"electronic-queue-app"_s }, { u"staticContextHash"_s, u"h"_s },
+            { u"queue"_s,
+                QJsonObject {
+                    { u"inProgress"_s,
+                        QJsonArray { QJsonObject { { u"id"_s, u"o1"_s }, { u"number"_s, u"17"_s },
+                            { u"statusChangedAt"_s, u"2026-12-15T10:00:00Z"_s } } } },
+                    { u"ready"_s, QJsonArray {} } } },
+            { u"generation"_s, u"g1"_s }, { u"version"_s, qint64(version) } };
+        QJsonObject task { { u"id"_s, u"task-%1"_s.arg(version) }, { u"terminal_id"_s, board },
+            { u"component_key"_s, component }, { u"method"_s, u"eq_update_context"_s },
+            { u"payload"_s, payload } };
+        if (!createdAt.isEmpty())
+            task.insert(u"created_at"_s, createdAt);
+        return QJsonDocument(QJsonObject { { u"method"_s, u"create_task"_s }, { u"data"_s, task } })
+            .toJson(QJsonDocument::Compact);
+    }
+
+    std::int64_t shownVersion() const
+    {
+        const auto version = inject<ServiceEqContext>()->lastVersion(posTerminal);
+        return version ? version->second : 0;
+    }
+
+    bool loggedContains(const QString &text) const
+    {
+        return loggedLines().join(u'\n').contains(text);
+    }
+
+    void publish(const QByteArray &body)
+    {
+        QVERIFY2(m_publisher->publish(boardQueue(), body), qPrintable(m_publisher->errorString()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_broker = std::make_unique<RabbitBroker>();
+        if (!m_broker->isAvailable())
+            QSKIP(qPrintable(m_broker->errorString()));
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_sim = std::make_unique<SimProcess>(
+            QStringLiteral(ORVANTA_SIM), QStringList { u"--seed"_s, QStringLiteral(SIM_SEED) });
+        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+    }
+
+    void init()
+    {
+        m_sim->reset();
+        m_scope = std::make_unique<RegistryScope>(false);
+        auto config = std::make_shared<AppConfig>();
+        config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
+            = m_sim->baseUrl().toString();
+        ServiceRegistry::instance().registerSingleton<AppConfig>(config);
+        setupDI();
+        inject<ToolsStorage>()->init();
+        inject<ServiceTerminals>()->init();
+        inject<ServiceConnectionHealth>()->init();
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+
+        m_publisher = std::make_unique<AmqpTestClient>(m_broker->host(), m_broker->port(),
+            m_broker->user(), m_broker->password(), m_broker->vhost());
+        QVERIFY2(m_publisher->isConnected(), qPrintable(m_publisher->errorString()));
+        QVERIFY(m_publisher->declareQueue(boardQueue())); // the terminals service makes it
+        waitOrThrow(inject<ServiceRabbit>()->startListen(brokerConfig()));
+        QVERIFY(inject<ServiceRabbit>()->isListening());
+        QVERIFY(inject<ServiceConnectionHealth>()->isRabbitConnected());
+    }
+
+    void cleanup()
+    {
+        if (m_scope)
+            waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
+        m_publisher.reset();
+        m_scope.reset();
+    }
+
+    void queueUpdateReachesTheStore()
+    {
+        publish(contextMessage(3, isoAgo(0)));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return inject<ServiceEqContext>()->aggregatedInWorkOrders().size() == 1; },
+            20000));
+        QCOMPARE(shownVersion(), 3);
+        QVERIFY(loggedContains(u"Rabbit raw[{\"method\":\"create_task\""_s));
+    }
+
+    void messagesForOthersAreIgnored_data()
+    {
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<QString>("component");
+        QTest::newRow("other terminal") << u"someone-else"_s << u"electronic-queue-app"_s;
+        QTest::newRow("other component") << QString() << u"kitchen-display"_s;
+    }
+
+    void messagesForOthersAreIgnored()
+    {
+        QFETCH(QString, terminal);
+        QFETCH(QString, component);
+        publish(contextMessage(5, isoAgo(0), terminal, component));
+        publish(contextMessage(6, isoAgo(0))); // the next one is ours
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 6; }, 20000));
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        QVERIFY(loggedContains(u"игнорыПоПричинам[несовпадение_terminal_или_component:1]"_s));
+    }
+
+    // Contexts from the far future or well behind the last one shown are left out.
+    void staleAndFutureContextsAreIgnored()
+    {
+        publish(contextMessage(10, isoAgo(0)));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 10; }, 20000));
+        const QDateTime storedTime = *inject<ServiceRabbit>()->contextCreatedAt(posTerminal);
+
+        publish(contextMessage(
+            11, QDateTime::currentDateTimeUtc().addSecs(301).toString(Qt::ISODateWithMs)));
+        publish(contextMessage(12, storedTime.addMSecs(-10001).toString(Qt::ISODateWithMs)));
+        publish(contextMessage(13, storedTime.addMSecs(-10000).toString(Qt::ISODateWithMs)));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 13; }, 20000));
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        QVERIFY2(loggedContains(u"игнорыПоПричинам[createdAt_из_будущего:1,старое_сообщение:1]"_s),
+            qPrintable(loggedLines().join(u'\n')));
+        QCOMPARE(*inject<ServiceRabbit>()->contextCreatedAt(posTerminal), storedTime);
+
+        // A context without a creation time is always taken and changes nothing stored.
+        publish(contextMessage(14, QString()));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 14; }, 20000));
+        QCOMPARE(*inject<ServiceRabbit>()->contextCreatedAt(posTerminal), storedTime);
+    }
+
+    void malformedMessageIsCountedAndTheNextOneApplied()
+    {
+        publish("{\"method\": \"create_task\", \"data\": {\"settingsPin\": \"4321\"");
+        publish(contextMessage(20, isoAgo(0)));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 20; }, 20000));
+        QVERIFY(loggedContains(u"Failed decode payload [{\"method\": \"create_task\", \"data\": "
+                               "{\"settingsPin\": \"********\"]"_s));
+        QVERIFY(!loggedContains(u"4321"_s));
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        QVERIFY(loggedContains(u"ошибкиДекодированияRabbit[1]"_s));
+    }
+
+    void localConfigRequestUploadsWhateverItsAddress()
+    {
+        publish("{\"method\":\"get_local_config\",\"data\":{\"terminal_id\":\"not-us\"}}");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return loggedContains(u"eq local config: upload успешен"_s); }, 20000));
+    }
+
+    void pingIsConfirmedWithoutARawLine()
+    {
+        const QString board = inject<ServiceTerminals>()->terminalId();
+        const auto created = m_sim->sendJson("POST",
+            u"/api/v1/terminals/%1/components/electronic-queue-app/tasks"_s.arg(board),
+            QJsonObject { { u"method"_s, u"electronic_queue_ping"_s },
+                { u"relative_expiration"_s, 10 }, { u"payload"_s, QJsonObject {} } },
+            { { "Authorization", "Bearer " + inject<ServiceAuth>()->accessToken().toUtf8() } });
+        QVERIFY2(created.status < 300, created.body.constData());
+        const QString taskId = created.object()[u"id"_s].toString();
+        publish(QJsonDocument(
+            QJsonObject { { u"method"_s, u"create_task"_s }, { u"data"_s, created.object() } })
+                    .toJson(QJsonDocument::Compact));
+
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QJsonValue &task : m_sim->tasks())
+                    if (task[u"id"_s].toString() == taskId)
+                        return task[u"status"_s].toInt() == 1;
+                return false;
+            },
+            20000));
+        QVERIFY(!loggedContains(u"electronic_queue_ping"_s));
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        QVERIFY(loggedContains(u"pingУспехПоИсточнику[rabbit:1]"_s));
+    }
+
+    void brokerGoingAwayIsReported()
+    {
+        const auto health = inject<ServiceConnectionHealth>();
+        QVERIFY(m_broker->stop());
+        QVERIFY(QTest::qWaitFor([&] { return !health->isRabbitConnected(); }, 30000));
+        QVERIFY(m_broker->start());
+        m_publisher = std::make_unique<AmqpTestClient>(m_broker->host(), m_broker->port(),
+            m_broker->user(), m_broker->password(), m_broker->vhost());
+    }
+};
+
+ORVANTA_GUI_TEST_MAIN(TestAmqpListener)
+#include "test_amqp_listener.moc"
