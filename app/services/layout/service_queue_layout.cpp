@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,12 +83,8 @@ QList<QList<QueueOrder>> packColumns(const QueueLayoutMetrics &metrics, OrderSeq
 
     QList<QueueOrder> current;
     const auto startColumnWith = [&](const QueueOrder &order) {
-        finished << std::move(current);
-        current = QList<QueueOrder>();
-        current.reserve(ServiceQueueLayout::maxOrdersPerColumn);
-        current << order;
+        finished << std::exchange(current, QList<QueueOrder> { order });
     };
-    current.reserve(ServiceQueueLayout::maxOrdersPerColumn);
     for (const QueueOrder *order : orders) {
         const bool cutAtShortHeight = options.shortColumnHeight && finished.size() % 2 == 1;
         if ((options.forceHeightLimit || cutAtShortHeight) && !current.isEmpty()) {
