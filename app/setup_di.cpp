@@ -4,6 +4,8 @@
 #include "api/payloads_rest_client.h"
 #include "api/terminals_rest_client.h"
 #include "configs/app_config.h"
+#include "services/layout/service_layout_resolver.h"
+#include "services/layout/service_queue_layout.h"
 #include "services/link/amqp_service.h"
 #include "services/link/service_connection_health.h"
 #include "services/link/service_device.h"
@@ -17,6 +19,7 @@
 #include "services/service_banner_catalog.h"
 #include "services/service_eq_context.h"
 #include "services/service_payloads.h"
+#include "services/service_queue_background_sampler.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/app/setup_support_di.h"
@@ -49,7 +52,9 @@ void setupDI()
         [] { return std::make_shared<ServiceIconCache>(); });
     registry.registerLazySingleton<ServiceBannerCatalog>(
         [] { return std::make_shared<ServiceBannerCatalog>(); });
-    // Carousel sync and layout resolver come here as they are built.
+    // Carousel sync comes here once it is built.
+    registry.registerLazySingleton<ServiceLayoutResolver>(
+        [] { return std::make_shared<ServiceLayoutResolver>(); });
     registry.registerLazySingleton<ServiceEqContext>(
         [] { return std::make_shared<ServiceEqContext>(); });
     registry.registerLazySingleton<ServiceEqLocalConfig>(
@@ -68,6 +73,11 @@ void setupDI()
         [] { return std::make_shared<PayloadsRestClient>(*inject<AppConfig>()); });
     registry.registerLazySingleton<TerminalsRestClient>(
         [] { return std::make_shared<TerminalsRestClient>(*inject<AppConfig>()); });
+
+    registry.registerLazySingleton<ServiceQueueLayout>(
+        [] { return std::make_shared<ServiceQueueLayout>(); });
+    registry.registerLazySingleton<ServiceQueueBackgroundSampler>(
+        [] { return std::make_shared<ServiceQueueBackgroundSampler>(); });
 
     registry.registerLazySingleton<AlertPresenter>(
         [] { return std::make_shared<AlertPresenter>(); });

@@ -42,6 +42,7 @@ struct BannerCreative
 
 inline size_t qHash(const BannerCreative &creative, size_t seed = 0)
 {
-    return qHashMulti(seed, creative.path, int(creative.sourceType), creative.width,
-        creative.height, int(creative.format), creative.isVideo, creative.fullscreen);
+    // The same fields as equality: creatives that compare equal hash alike.
+    return qHashMulti(seed, creative.path, creative.width, creative.height, int(creative.format),
+        creative.isVideo, creative.fullscreen);
 }

@@ -11,7 +11,8 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
 #include "tools/banner_tools.h"
-#include "tools/config_color.h"
+#include "tools/tools_order_number_metrics.h"
+#include "tools/tools_queue_color.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,7 +93,7 @@ std::optional<QString> cachedIconPath(const QString &address)
 
 QColor borderColorOf(const EqLoyaltyTagItem &tag)
 {
-    return parseConfigColor(tag.borderColor).value_or(QColor(Qt::black));
+    return ToolsQueueColor::tryParseHex(tag.borderColor).value_or(QColor(Qt::black));
 }
 
 const EqLoyaltyTagItem *findTag(const EqPluginStaticConfig *config, const QString &name)
@@ -428,7 +429,7 @@ void ServiceEqContext::loadConfigFonts()
                 if (QFontDatabase::addApplicationFontFromData(bytes) < 0)
                     throw std::runtime_error("the font could not be registered");
                 m_loadedFontFamilies.insert(family);
-                // The order-number width cache is cleared here once the layout engine exists.
+                ToolsOrderNumberMetrics::clear();
                 logI(line(u"config font loaded"_s, Fields().add("family", family)));
             } catch (const std::exception &error) {
                 logE(line(u"config font load failed"_s, Fields().add("family", family)), error);
@@ -510,6 +511,7 @@ void ServiceEqContext::reset()
     m_loadedFontFamilies.clear();
     m_lastVersions.clear();
     m_lastFreshness.clear();
+    ToolsOrderNumberMetrics::clear();
     m_bannerCacheRetryTimer.reset();
     inject<ServiceBannerCache>()->clear();
     inject<ServiceIconCache>()->clear();

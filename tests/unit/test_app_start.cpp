@@ -1,5 +1,8 @@
 #include "app.h"
 #include "configs/app_config.h"
+#include "services/layout/service_layout_resolver.h"
+#include "services/layout/service_queue_layout.h"
+#include "services/service_queue_background_sampler.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
@@ -51,6 +54,19 @@ private slots:
         QVERIFY2(std::any_of(messages.begin(), messages.end(),
                      [&](const QString &message) { return message.startsWith(expected); }),
             qPrintable(messages.join(u'\n')));
+    }
+
+    void layoutServicesAreSingletons()
+    {
+        QCoro::waitFor(App::init(std::make_shared<AppConfig>()));
+
+        auto &registry = ServiceRegistry::instance();
+        QCOMPARE(registry.get<ServiceLayoutResolver>().get(),
+            registry.get<ServiceLayoutResolver>().get());
+        QCOMPARE(
+            registry.get<ServiceQueueLayout>().get(), registry.get<ServiceQueueLayout>().get());
+        QCOMPARE(registry.get<ServiceQueueBackgroundSampler>().get(),
+            registry.get<ServiceQueueBackgroundSampler>().get());
     }
 
     void bundledOrderFontIsUsedWhateverTheMachineHas()

@@ -1,0 +1,225 @@
+#include "service_queue_layout.h"
+
+#include "tools/text_characters.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Where an order number sorts. Comparing integers by value and everything
+// else by text is not transitive when both meet (9 < 10 < "1a" < 9), so
+// the texts go to one side of the integers as a block: those that sort
+// before "0" in front of them, all others after them.
+struct NumberKey
+{
+    enum Group { textBeforeIntegers, integer, textAfterIntegers };
+
+    Group group = textBeforeIntegers;
+    qlonglong value = 0;
+    QStringView text;
+
+    explicit NumberKey(QStringView number)
+        : text(number.trimmed())
+    {
+        bool isInteger = false;
+        value = text.toLongLong(&isInteger, 10);
+        if (isInteger)
+            group = integer;
+        else
+            group = text.compare(QStringView(u"0")) < 0 ? textBeforeIntegers : textAfterIntegers;
+    }
+
+    int compare(const NumberKey &other) const
+    {
+        if (group != other.group)
+            return group < other.group ? -1 : 1;
+        if (group == integer)
+            return value < other.value ? -1 : (value > other.value ? 1 : 0);
+        const int order = text.compare(other.text, Qt::CaseSensitive);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+};
+
+bool isUsableLength(double value)
+{
+    return value > 0.0 && !std::isnan(value);
+}
+
+using OrderSequence = std::span<const QueueOrder *const>;
+
+struct PackOptions
+{
+    // Every column is cut at the maximum height.
+    bool forceHeightLimit = false;
+    // Every second column (index 1, 3, …) is cut at this height.
+    std::optional<double> shortColumnHeight;
+};
+
+int visibleColumnCount(int maxColumns, const QueueLayoutMetrics &metrics, double width)
+{
+    if (!isUsableLength(width))
+        return 1;
+    const double fitting
+        = std::trunc((width + metrics.columnGap) / (metrics.minColumnWidth + metrics.columnGap));
+    int count = std::isnan(fitting) ? 1 : int(std::clamp(fitting, 1.0, 999.0));
+    if (maxColumns >= 1)
+        count = std::clamp(count, 1, maxColumns);
+    return count;
+}
+
+QList<QList<QueueOrder>> packColumns(const QueueLayoutMetrics &metrics, OrderSequence orders,
+    double maxHeight, const PackOptions &options = {})
+{
+    QList<QList<QueueOrder>> finished;
+    if (orders.empty() || !isUsableLength(maxHeight))
+        return finished;
+    finished.reserve(qsizetype(orders.size()) / ServiceQueueLayout::maxOrdersPerColumn + 1);
+
+    QList<QueueOrder> current;
+    const auto startColumnWith = [&](const QueueOrder &order) {
+        finished << std::exchange(current, QList<QueueOrder> { order });
+    };
+    for (const QueueOrder *order : orders) {
+        const bool cutAtShortHeight = options.shortColumnHeight && finished.size() % 2 == 1;
+        if ((options.forceHeightLimit || cutAtShortHeight) && !current.isEmpty()) {
+            const double limit = options.forceHeightLimit
+                ? maxHeight
+                : std::max(0.0, std::min(*options.shortColumnHeight, maxHeight));
+            if (metrics.slotBottomFor(*order, current.size()) > limit) {
+                startColumnWith(*order);
+                continue;
+            }
+        }
+        if (current.size() >= ServiceQueueLayout::maxOrdersPerColumn) {
+            startColumnWith(*order);
+            continue;
+        }
+        current << *order;
+    }
+    if (!current.isEmpty())
+        finished << std::move(current);
+    return finished;
+}
+
+QueueColumnLayout layoutWithLoyaltyL(const QueueLayoutMetrics &metrics, OrderSequence sorted,
+    int count, double height, double width, double shortHeight)
+{
+    const int shown = std::max(count, 1);
+    QueueColumnLayout result;
+    result.visibleColumnCount = count;
+    result.columnWidth = (width - metrics.columnGap * (shown - 1)) / shown;
+
+    // The column above the plaque, cut at the short height.
+    QList<QList<QueueOrder>> first = packColumns(metrics,
+        sorted.first(std::min<size_t>(sorted.size(), ServiceQueueLayout::maxOrdersPerColumn)),
+        shortHeight, { .forceHeightLimit = true, .shortColumnHeight = std::nullopt });
+    if (first.size() > 1)
+        first.resize(1);
+    const qsizetype firstLength = first.isEmpty() ? 0 : first.front().size();
+    const OrderSequence rest = sorted.subspan(size_t(firstLength));
+
+    if (rest.empty()) {
+        result.columns = first;
+        result.columnWidth = width;
+        return result;
+    }
+
+    // The columns in the band beside the plaque, below the first column.
+    const double top = metrics.rowBaseTop(firstLength);
+    const double band = std::max(0.0, std::min(height - top, height));
+    const QList<QList<QueueOrder>> lower = packColumns(
+        metrics, rest, band, { .forceHeightLimit = true, .shortColumnHeight = std::nullopt });
+
+    if (!first.isEmpty() && !lower.isEmpty() && count >= 1 + lower.size()) {
+        result.columns = first + lower;
+        QList<QPointF> offsets { QPointF(0.0, 0.0) };
+        QList<double> widths { width };
+        for (qsizetype i = 0; i < lower.size(); ++i) {
+            offsets << QPointF(double(i) * (metrics.columnGap + result.columnWidth), top);
+            widths << result.columnWidth;
+        }
+        result.columnOffsets = offsets;
+        result.columnWidths = widths;
+        return result;
+    }
+
+    // Too many columns for an L: every second column stops at the short height.
+    result.columns = packColumns(
+        metrics, sorted, height, { .forceHeightLimit = false, .shortColumnHeight = shortHeight });
+    return result;
+}
+
+double measureTextWidth(const QString &text, const QFontMetricsF &metrics)
+{
+    return std::ceil(metrics.horizontalAdvance(text));
+}
+
+} // namespace
+
+QueueColumnLayout ServiceQueueLayout::layout(int maxColumns, const QueueLayoutMetrics &metrics,
+    const QList<QueueOrder> &orders, std::optional<double> shortHeight, double height,
+    double width) const
+{
+    // Sorted by number; orders with equal numbers keep their order.
+    std::vector<NumberKey> keys;
+    keys.reserve(orders.size());
+    for (const QueueOrder &order : orders)
+        keys.emplace_back(order.number);
+    std::vector<const QueueOrder *> sorted;
+    sorted.reserve(orders.size());
+    for (const QueueOrder &order : orders)
+        sorted.push_back(&order);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const QueueOrder *a, const QueueOrder *b) {
+        return keys[a - orders.constData()].compare(keys[b - orders.constData()]) < 0;
+    });
+
+    const int count = visibleColumnCount(maxColumns, metrics, width);
+    if (shortHeight) {
+        const double clamped = std::max(0.0, std::min(*shortHeight, height));
+        return layoutWithLoyaltyL(metrics, sorted, count, height, width, clamped);
+    }
+
+    QueueColumnLayout result;
+    result.columns = packColumns(metrics, sorted, height);
+    const int shown = result.columns.isEmpty() ? 1 : std::min(result.totalColumnCount(), count);
+    result.visibleColumnCount = count;
+    result.columnWidth = (width - metrics.columnGap * (shown - 1)) / shown;
+    return result;
+}
+
+int ServiceQueueLayout::compareOrderNumbers(QStringView a, QStringView b)
+{
+    return NumberKey(a).compare(NumberKey(b));
+}
+
+GuestNameDisplay ServiceQueueLayout::resolveGuestName(
+    const QString &name, const QFont &style, double maxWidth) const
+{
+    if (!isUsableLength(maxWidth) || name.isEmpty())
+        return {};
+    if (measureTextWidth(name, QFontMetricsF(style)) <= maxWidth)
+        return { name };
+    return { truncatedGuestName(name, style, maxWidth) };
+}
+
+std::optional<QString> ServiceQueueLayout::truncatedGuestName(
+    const QString &name, const QFont &style, double maxWidth) const
+{
+    static constexpr qsizetype minimumKept = 3;
+    const QList<qsizetype> ends = TextCharacters::ends(name);
+    if (ends.size() <= minimumKept)
+        return std::nullopt;
+    const QFontMetricsF metrics(style);
+    for (qsizetype kept = ends.size() - 1; kept >= minimumKept; --kept) {
+        const QString candidate = name.first(ends[kept - 1]) + u'…';
+        if (measureTextWidth(candidate, metrics) <= maxWidth)
+            return candidate;
+    }
+    return std::nullopt;
+}
