@@ -1,0 +1,384 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+// A private RabbitMQ broker on 127.0.0.1 for a test: its own node, its own
+// epmd, free ports, and its data and logs in a temporary folder, so it runs
+// beside any other broker of the machine and of other tests. It has one
+// account for the sim (user "orvanta-sim", a random password, vhost
+// "orvanta"), made by the broker's first start.
+//
+//   RabbitBroker broker;
+//   if (!broker.isAvailable())
+//       QSKIP(qPrintable(broker.errorString()));
+//   QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+//   SimProcess sim(ORVANTA_SIM, QStringList { "--seed", SIM_SEED } + broker.simArguments());
+//   broker.stop();   // durable queues and persistent messages are kept
+//   broker.start();  // again on the same port, with the same data
+//
+// The first start takes several seconds (about 8 on an idle machine, much
+// more on a busy one); every wait is bounded by startLimitMs. The destructor
+// kills the broker and its epmd by their pids.
+class RabbitBroker
+{
+public:
+    static constexpr int startLimitMs = 60000;
+
+    explicit RabbitBroker(int startLimit = startLimitMs)
+        : m_startLimit(startLimit)
+    {
+        if (!QFileInfo(serverProgram()).isExecutable() || epmdProgram().isEmpty()) {
+            m_error = QStringLiteral("rabbitmq-server is not installed (%1 or epmd is missing); "
+                                     "scripts/install-deps installs it")
+                          .arg(serverProgram());
+            return;
+        }
+        if (!m_folder.isValid()) {
+            m_error = QStringLiteral("no temporary folder for the broker: %1")
+                          .arg(m_folder.errorString());
+            return;
+        }
+        const QList<quint16> ports = freePorts(3);
+        if (ports.size() != 3) {
+            m_error = QStringLiteral("no free ports on 127.0.0.1 for the broker");
+            return;
+        }
+        m_port = ports.at(0);
+        m_distPort = ports.at(1);
+        m_epmdPort = ports.at(2);
+        m_nodeName = QStringLiteral("orvanta-test-%1@localhost")
+                         .arg(QRandomGenerator::global()->generate64(), 0, 16);
+        m_password = randomPassword();
+        if (!writeConfiguration())
+            return;
+        m_available = true;
+        start();
+    }
+
+    ~RabbitBroker()
+    {
+        killProcess(m_server);
+        killProcess(m_epmd);
+    }
+
+    RabbitBroker(const RabbitBroker &) = delete;
+    RabbitBroker &operator=(const RabbitBroker &) = delete;
+
+    // Whether this machine can run a broker at all; when not, errorString()
+    // says why, and a test should skip rather than fail.
+    bool isAvailable() const { return m_available; }
+    // Running and accepting connections.
+    bool isReady() const { return m_ready; }
+    QString errorString() const { return m_error; }
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    QString user() const { return QStringLiteral("orvanta-sim"); }
+    QString password() const { return m_password; }
+    QString vhost() const { return QStringLiteral("orvanta"); }
+    QString dataFolder() const { return m_folder.path(); }
+
+    // The options that make orvanta-sim use this broker.
+    QStringList simArguments() const
+    {
+        return {
+            QStringLiteral("--broker-port"),
+            QString::number(m_port),
+            QStringLiteral("--broker-user"),
+            user(),
+            QStringLiteral("--broker-password"),
+            password(),
+            QStringLiteral("--broker-vhost"),
+            vhost(),
+        };
+    }
+
+    // Starts the broker (again): same port, same data. Returns isReady().
+    bool start()
+    {
+        if (m_ready || !m_available)
+            return m_ready;
+        m_error.clear();
+        const QDeadlineTimer deadline(m_startLimit);
+        if (m_epmd.state() == QProcess::NotRunning && !startEpmd(deadline))
+            return false;
+
+        m_server.setProcessEnvironment(environment());
+        m_server.setStandardInputFile(QProcess::nullDevice());
+        m_server.setStandardOutputFile(logFile(), QIODevice::Append);
+        m_server.setStandardErrorFile(logFile(), QIODevice::Append);
+        dieWithTheTest(m_server);
+        m_server.start(serverProgram(), {});
+        if (!m_server.waitForStarted(int(deadline.remainingTime()))) {
+            m_error
+                = QStringLiteral("rabbitmq-server did not start: %1").arg(m_server.errorString());
+            return false;
+        }
+        if (!waitUntilAccepting(m_port, deadline, &m_server)) {
+            m_error = QStringLiteral("rabbitmq-server did not accept on 127.0.0.1:%1 (%2)\n%3")
+                          .arg(m_port)
+                          .arg(m_server.state() == QProcess::Running ? QStringLiteral("timed out")
+                                                                     : QStringLiteral("it exited"),
+                              logTail());
+            killProcess(m_server);
+            return false;
+        }
+        const QString awaited
+            = control({ QStringLiteral("await_startup"), QStringLiteral("--timeout"),
+                          QString::number(qMax<qint64>(1, deadline.remainingTime() / 1000)) },
+                deadline);
+        if (!awaited.isEmpty()) {
+            m_error = QStringLiteral("rabbitmqctl await_startup failed: %1\n%2")
+                          .arg(awaited, logTail());
+            killProcess(m_server);
+            return false;
+        }
+        m_ready = true;
+        return true;
+    }
+
+    // Stops the broker the orderly way, so that durable queues and the
+    // persistent messages in them are there after start(). Its epmd stays.
+    bool stop()
+    {
+        if (m_server.state() == QProcess::NotRunning) {
+            m_ready = false;
+            return true;
+        }
+        const QDeadlineTimer deadline(m_startLimit);
+        const QString failure = control({ QStringLiteral("stop") }, deadline);
+        const bool stopped
+            = m_server.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (!stopped) {
+            m_error = QStringLiteral("rabbitmqctl stop did not stop the broker: %1").arg(failure);
+            killProcess(m_server);
+        }
+        m_ready = false;
+        return stopped;
+    }
+
+private:
+    static QString serverProgram()
+    {
+        return QStringLiteral("/usr/lib/rabbitmq/bin/rabbitmq-server");
+    }
+    static QString controlProgram() { return QStringLiteral("/usr/lib/rabbitmq/bin/rabbitmqctl"); }
+    static QString epmdProgram() { return QStandardPaths::findExecutable(QStringLiteral("epmd")); }
+
+    static QList<quint16> freePorts(int count)
+    {
+        // All held open at once, so that no two are the same.
+        std::vector<std::unique_ptr<QTcpServer>> servers;
+        QList<quint16> ports;
+        for (int i = 0; i < count; ++i) {
+            auto server = std::make_unique<QTcpServer>();
+            if (!server->listen(QHostAddress::LocalHost, 0))
+                return {};
+            ports.append(server->serverPort());
+            servers.push_back(std::move(server));
+        }
+        return ports;
+    }
+
+    static QString randomPassword()
+    {
+        QByteArray bytes(18, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(
+            reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / int(sizeof(quint32)));
+        return QString::fromLatin1(
+            bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    }
+
+    static void dieWithTheTest([[maybe_unused]] QProcess &process)
+    {
+#ifdef Q_OS_LINUX
+        // A test that crashes must not leave a broker behind.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
+    }
+
+    static void killProcess(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished(10000);
+    }
+
+    static bool accepts(quint16 port)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(500);
+    }
+
+    // Polls the port until it takes a connection; stops early when watched
+    // exits.
+    static bool waitUntilAccepting(quint16 port, const QDeadlineTimer &deadline, QProcess *watched)
+    {
+        while (!deadline.hasExpired()) {
+            if (accepts(port))
+                return true;
+            if (watched->waitForFinished(200) || watched->state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+
+    QString logFile() const
+    {
+        return m_folder.filePath(QStringLiteral("server.log"));
+    }
+
+    QString logTail() const
+    {
+        QFile file(logFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        return QString::fromUtf8(lines.mid(qMax(0, int(lines.size()) - 20)).join('\n'));
+    }
+
+    bool writeConfiguration()
+    {
+        // The account is made by the first start, from this file, so the
+        // password is never on a command line.
+        const QByteArray configuration = QStringLiteral("listeners.tcp.1 = 127.0.0.1:%1\n"
+                                                        "default_user = %2\n"
+                                                        "default_pass = %3\n"
+                                                        "default_vhost = %4\n")
+                                             .arg(m_port)
+                                             .arg(user(), m_password, vhost())
+                                             .toUtf8();
+        const QList<QPair<QString, QByteArray>> files {
+            { QStringLiteral("rabbitmq.conf"), configuration },
+            { QStringLiteral("enabled_plugins"), "[].\n" },
+            { QStringLiteral("rabbitmq-env.conf"), {} },
+        };
+        for (const auto &[name, content] : files) {
+            QFile file(m_folder.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+                m_error = QStringLiteral("cannot write %1: %2")
+                              .arg(file.fileName(), file.errorString());
+                return false;
+            }
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        for (const QString &folder :
+            { QStringLiteral("home"), QStringLiteral("mnesia"), QStringLiteral("log") })
+            QDir(m_folder.path()).mkpath(folder);
+        return true;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const auto inFolder
+            = [this](const char *name) { return m_folder.filePath(QLatin1String(name)); };
+        const QList<QPair<QString, QString>> settings {
+            { QStringLiteral("HOME"), inFolder("home") }, // the Erlang cookie lives there
+            { QStringLiteral("RABBITMQ_NODENAME"), m_nodeName },
+            { QStringLiteral("RABBITMQ_NODE_IP_ADDRESS"), host() },
+            { QStringLiteral("RABBITMQ_NODE_PORT"), QString::number(m_port) },
+            { QStringLiteral("RABBITMQ_DIST_PORT"), QString::number(m_distPort) },
+            { QStringLiteral("ERL_EPMD_ADDRESS"), host() },
+            { QStringLiteral("ERL_EPMD_PORT"), QString::number(m_epmdPort) },
+            { QStringLiteral("RABBITMQ_MNESIA_BASE"), inFolder("mnesia") },
+            { QStringLiteral("RABBITMQ_LOG_BASE"), inFolder("log") },
+            { QStringLiteral("RABBITMQ_CONFIG_FILE"), inFolder("rabbitmq.conf") },
+            { QStringLiteral("RABBITMQ_ADVANCED_CONFIG_FILE"), inFolder("advanced.config") },
+            { QStringLiteral("RABBITMQ_ENABLED_PLUGINS_FILE"), inFolder("enabled_plugins") },
+            { QStringLiteral("RABBITMQ_CONF_ENV_FILE"), inFolder("rabbitmq-env.conf") },
+            { QStringLiteral("RABBITMQ_PID_FILE"), inFolder("server.pid") },
+            // The node and the command-line tools talk over loopback only;
+            // the tools take any free port for themselves.
+            { QStringLiteral("RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS"),
+                QStringLiteral("-kernel inet_dist_use_interface {127,0,0,1}") },
+            { QStringLiteral("RABBITMQ_CTL_ERL_ARGS"),
+                QStringLiteral("-kernel inet_dist_use_interface {127,0,0,1}") },
+            { QStringLiteral("RABBITMQ_CTL_DIST_PORT_MIN"), QStringLiteral("0") },
+            { QStringLiteral("RABBITMQ_CTL_DIST_PORT_MAX"), QStringLiteral("0") },
+            // Makes the start script replace itself with the Erlang VM instead
+            // of waiting on it as a child, so the process started here is the
+            // broker itself: killing it by its pid kills the broker.
+            { QStringLiteral("RUNNING_UNDER_SYSTEMD"), QStringLiteral("true") },
+        };
+        for (const auto &[name, value] : settings)
+            environment.insert(name, value);
+        return environment;
+    }
+
+    bool startEpmd(const QDeadlineTimer &deadline)
+    {
+        m_epmd.setProcessEnvironment(environment());
+        m_epmd.setProcessChannelMode(QProcess::MergedChannels);
+        dieWithTheTest(m_epmd);
+        m_epmd.start(epmdProgram(),
+            { QStringLiteral("-port"), QString::number(m_epmdPort), QStringLiteral("-address"),
+                host() });
+        if (!m_epmd.waitForStarted(int(deadline.remainingTime()))
+            || !waitUntilAccepting(m_epmdPort, deadline, &m_epmd)) {
+            m_error = QStringLiteral("epmd did not start on 127.0.0.1:%1: %2")
+                          .arg(m_epmdPort)
+                          .arg(QString::fromLocal8Bit(m_epmd.readAll()));
+            killProcess(m_epmd);
+            return false;
+        }
+        return true;
+    }
+
+    // Runs rabbitmqctl against this node; returns its complaint, or an empty
+    // text when it succeeded.
+    QString control(const QStringList &arguments, const QDeadlineTimer &deadline) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        dieWithTheTest(tool);
+        tool.start(controlProgram(), arguments);
+        if (!tool.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            tool.kill();
+            tool.waitForFinished(10000);
+            return QStringLiteral("rabbitmqctl %1 timed out").arg(arguments.join(QLatin1Char(' ')));
+        }
+        if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+            return {};
+        const QString output = QString::fromLocal8Bit(tool.readAll()).trimmed();
+        return QStringLiteral("exit code %1: %2").arg(tool.exitCode()).arg(output);
+    }
+
+    int m_startLimit;
+    QTemporaryDir m_folder;
+    QProcess m_epmd;
+    QProcess m_server;
+    QString m_error;
+    QString m_nodeName;
+    QString m_password;
+    quint16 m_port = 0;
+    quint16 m_distPort = 0;
+    quint16 m_epmdPort = 0;
+    bool m_available = false;
+    bool m_ready = false;
+};
