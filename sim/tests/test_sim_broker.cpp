@@ -82,6 +82,19 @@ QJsonObject parsed(const QByteArray &body)
     return QJsonDocument::fromJson(body).object();
 }
 
+// A bearer header of the sim's default service account.
+SimProcess::Headers bearer(SimProcess &sim)
+{
+    const QString token
+        = sim.send("POST", u"/realms/master/protocol/openid-connect/token"_s,
+                 "grant_type=password&client_id=services-cli&username=guest-screen-app&password=",
+                 { { "Content-Type", "application/x-www-form-urlencoded" } })
+              .object()
+              .value(u"access_token"_s)
+              .toString();
+    return { { "Authorization", "Bearer " + token.toLatin1() } };
+}
+
 } // namespace
 
 class TestSimBroker : public QObject
@@ -106,8 +119,7 @@ private slots:
     void posAddressesSubscribedBoards();
 
 private:
-    QString token();
-    SimProcess::Headers auth() { return { { "Authorization", "Bearer " + token().toLatin1() } }; }
+    SimProcess::Headers auth() { return bearer(*m_sim); }
     // Connects a board; the answer's status.
     int connectBoard(const QString &terminalId, const QJsonObject &body = attributes({}));
     std::unique_ptr<AmqpTestClient> client();
@@ -136,15 +148,6 @@ void TestSimBroker::init()
     QVERIFY(m_sim->reset());
 }
 
-QString TestSimBroker::token()
-{
-    const SimProcess::Reply reply
-        = m_sim->send("POST", u"/realms/master/protocol/openid-connect/token"_s,
-            "grant_type=password&client_id=services-cli&username=guest-screen-app&password=",
-            { { "Content-Type", "application/x-www-form-urlencoded" } });
-    return reply.object().value(u"access_token"_s).toString();
-}
-
 int TestSimBroker::connectBoard(const QString &terminalId, const QJsonObject &body)
 {
     return m_sim->sendJson("PUT", connectPath(terminalId), body, auth()).status;
@@ -160,14 +163,13 @@ void TestSimBroker::brokerKeepsDurableQueuesAcrossRestart()
 {
     const QString queue = u"fixture-check"_s;
     {
-        AmqpTestClient client(m_broker->host(), m_broker->port(), m_broker->user(),
-            m_broker->password(), m_broker->vhost());
-        QVERIFY2(client.isConnected(), qPrintable(client.errorString()));
-        QVERIFY2(client.declareQueue(queue), qPrintable(client.errorString()));
-        QVERIFY2(client.publish(queue, "kept"), qPrintable(client.errorString()));
-        QVERIFY(client.messageCount(queue));
-        QVERIFY(!client.messageCount(u"never-declared"_s));
-        QVERIFY2(client.messageCount(queue), "a refused passive declare leaves the client usable");
+        const auto writer = client();
+        QVERIFY2(writer->isConnected(), qPrintable(writer->errorString()));
+        QVERIFY2(writer->declareQueue(queue), qPrintable(writer->errorString()));
+        QVERIFY2(writer->publish(queue, "kept"), qPrintable(writer->errorString()));
+        QVERIFY(writer->messageCount(queue));
+        QVERIFY(!writer->messageCount(u"never-declared"_s));
+        QVERIFY2(writer->messageCount(queue), "a refused passive declare leaves the client usable");
     }
 
     const quint16 port = m_broker->port();
@@ -176,11 +178,10 @@ void TestSimBroker::brokerKeepsDurableQueuesAcrossRestart()
     QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
     QCOMPARE(m_broker->port(), port);
 
-    AmqpTestClient client(m_broker->host(), m_broker->port(), m_broker->user(),
-        m_broker->password(), m_broker->vhost());
-    QVERIFY2(client.isConnected(), qPrintable(client.errorString()));
-    const std::optional<AmqpTestClient::Message> message = client.take(queue);
-    QVERIFY2(message, qPrintable(client.errorString()));
+    const auto reader = client();
+    QVERIFY2(reader->isConnected(), qPrintable(reader->errorString()));
+    const std::optional<AmqpTestClient::Message> message = reader->take(queue);
+    QVERIFY2(message, qPrintable(reader->errorString()));
     QCOMPARE(message->body, QByteArray("kept"));
     QCOMPARE(message->deliveryMode, 2);
 
@@ -221,17 +222,8 @@ void TestSimBroker::brokerSettingsReachTheBoard()
     SimProcess sim(QStringLiteral(ORVANTA_SIM), arguments, environment);
     QVERIFY2(sim.isReady(), qPrintable(sim.errorString()));
 
-    const QString board = newBoard();
-    const QByteArray bearer = "Bearer "
-        + sim.send("POST", u"/realms/master/protocol/openid-connect/token"_s,
-                 "grant_type=password&client_id=services-cli&username=guest-screen-app&password=",
-                 { { "Content-Type", "application/x-www-form-urlencoded" } })
-              .object()
-              .value(u"access_token"_s)
-              .toString()
-              .toLatin1();
     const SimProcess::Reply connected
-        = sim.sendJson("PUT", connectPath(board), attributes({}), { { "Authorization", bearer } });
+        = sim.sendJson("PUT", connectPath(newBoard()), attributes({}), bearer(sim));
     QCOMPARE(connected.status, 200);
     QCOMPARE(connected.object().value(u"rabbit_mq_config"_s).toObject(),
         QJsonObject({
