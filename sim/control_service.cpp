@@ -29,6 +29,12 @@ bool readObjects(const SimRequest &request, QJsonArray &objects, QString &error)
     return true;
 }
 
+SimResponse noBroker()
+{
+    return SimResponse::detail(
+        409, u"The sim has no broker; start it with --broker-port (or ORVANTA_SIM_BROKER_PORT)"_s);
+}
+
 } // namespace
 
 ControlService::ControlService(SimState &state)
@@ -136,6 +142,18 @@ void ControlService::addRoutes(Router &router)
             return SimResponse::json(200, m_state.appConfigExample);
         });
 
+    router.add("POST", u"/sim/tasks/confirmations"_s, open,
+        [this](
+            const SimRequest &request, const QStringList &) { return holdConfirmations(request); });
+    router.add("POST", u"/sim/broker/stop"_s, open,
+        [this](const SimRequest &, const QStringList &) { return switchBroker(false); });
+    router.add("POST", u"/sim/broker/start"_s, open,
+        [this](const SimRequest &, const QStringList &) { return switchBroker(true); });
+    router.add("POST", u"/sim/broker/publish"_s, open,
+        [this](const SimRequest &request, const QStringList &) { return publishRaw(request); });
+    router.add("POST", u"/sim/pos/publish"_s, open,
+        [this](const SimRequest &request, const QStringList &) { return publishPos(request); });
+
     router.add("GET", u"/sim/stats"_s, open,
         [this](const SimRequest &, const QStringList &) { return stats(); });
     router.add("POST", u"/sim/reset"_s, open,
@@ -229,9 +247,85 @@ SimResponse ControlService::addContentTypes(const SimRequest &request)
     return SimResponse::noContent();
 }
 
+SimResponse ControlService::holdConfirmations(const SimRequest &request)
+{
+    QJsonDocument document;
+    QString error;
+    if (!request.bodyJson(document, error))
+        return SimResponse::detail(400, error);
+    const QJsonObject body = document.object();
+    const int count = body.value(u"count"_s).toInt(1);
+    const int delayMs = body.value(u"delayMs"_s).toInt(0);
+    const bool drop = body.value(u"drop"_s).toBool(false);
+    if (!document.isObject() || count < 1 || delayMs < 0 || (delayMs == 0 && !drop))
+        return SimResponse::detail(
+            400, u"expected {\"count\": n >= 1, \"delayMs\": ms > 0 and/or \"drop\": true}"_s);
+    // The wait is an injected fault on the same requests; a dropped update
+    // is then answered by the terminals service without being applied.
+    if (delayMs > 0) {
+        m_state.faults.add(QJsonObject {
+            { u"path"_s, u"^/api/v1/tasks/[^/]+/?$"_s },
+            { u"method"_s, u"PUT"_s },
+            { u"delayMs"_s, delayMs },
+            { u"count"_s, count },
+        });
+    }
+    if (drop)
+        m_state.terminals.dropConfirmations(count);
+    return SimResponse::noContent();
+}
+
+SimResponse ControlService::publishRaw(const SimRequest &request)
+{
+    if (!m_state.broker)
+        return noBroker();
+    QJsonDocument document;
+    QString error;
+    if (!request.bodyJson(document, error))
+        return SimResponse::detail(400, error);
+    const QString queue = document.object().value(u"queue"_s).toString();
+    const QJsonValue body = document.object().value(u"body"_s);
+    if (queue.isEmpty() || !(body.isString() || body.isObject() || body.isArray()))
+        return SimResponse::detail(
+            400, u"expected {\"queue\": name, \"body\": a text, an object or an array}"_s);
+    // A text is sent as it is, so it can be anything, broken JSON included.
+    const QByteArray bytes = body.isString() ? body.toString().toUtf8()
+        : body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)
+                          : QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    m_state.broker->publish(queue, bytes);
+    return SimResponse::noContent();
+}
+
+SimResponse ControlService::publishPos(const SimRequest &request)
+{
+    if (!m_state.pos)
+        return noBroker();
+    QJsonDocument document;
+    QString error;
+    if (!request.body.isEmpty() && !request.bodyJson(document, error))
+        return SimResponse::detail(400, error);
+    const QStringList taskIds
+        = m_state.pos->publish(document.object().value(u"terminal_id"_s).toString());
+    return SimResponse::json(
+        200, QJsonObject { { u"tasks"_s, QJsonArray::fromStringList(taskIds) } });
+}
+
+SimResponse ControlService::switchBroker(bool on)
+{
+    if (!m_state.broker)
+        return noBroker();
+    if (on)
+        m_state.broker->start();
+    else
+        m_state.broker->stop();
+    return SimResponse::noContent();
+}
+
 SimResponse ControlService::stats() const
 {
     const SimState &state = m_state;
+    const BrokerPublisher::Stats broker
+        = state.broker ? state.broker->stats() : BrokerPublisher::Stats {};
     return SimResponse::json(200,
         QJsonObject {
             { u"tokensIssued"_s, state.tokens.issuedCount() },
@@ -249,6 +343,12 @@ SimResponse ControlService::stats() const
             { u"logLines"_s, state.logs.lineCount() },
             { u"events"_s, state.events.envelopes().size() },
             { u"payloadCodes"_s, state.payloads.size() },
+            { u"confirmationsDropped"_s, state.terminals.confirmationsDropped() },
+            { u"broker"_s, state.broker ? BrokerPublisher::stateName(broker.state) : u"off"_s },
+            { u"brokerWaiting"_s, broker.waiting },
+            { u"brokerPublished"_s, broker.published },
+            { u"brokerDropped"_s, broker.dropped },
+            { u"posContexts"_s, state.pos ? state.pos->contextCount() : 0 },
         });
 }
 

@@ -20,6 +20,10 @@ private:
     SimResponse storeConfigs(const SimRequest &request, const QString &terminalId);
     SimResponse addPayload(const SimRequest &request);
     SimResponse addContentTypes(const SimRequest &request);
+    SimResponse holdConfirmations(const SimRequest &request);
+    SimResponse publishRaw(const SimRequest &request);
+    SimResponse publishPos(const SimRequest &request);
+    SimResponse switchBroker(bool on);
     SimResponse stats() const;
     SimResponse reset();
 

@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     SimState state(settings, options.seedFile, std::chrono::seconds(options.tokenLifetime),
-        options.mediaFolderToServe(QStringLiteral(ORVANTA_SIM_MEDIA_DIR)));
+        options.mediaFolderToServe(QStringLiteral(ORVANTA_SIM_MEDIA_DIR)), options.broker,
+        std::chrono::seconds(options.posInterval));
     SimServer server(state, options.verbose);
     if (!options.tlsCertificate.isEmpty()
         && !server.setupTls(options.tlsCertificate, options.tlsKey, text)) {

@@ -6,6 +6,16 @@
 
 using namespace Qt::StringLiterals;
 
+BrokerSettings BrokerOverrides::appliedTo(BrokerSettings settings) const
+{
+    settings.host = host.value_or(settings.host);
+    settings.port = port.value_or(settings.port);
+    settings.user = user.value_or(settings.user);
+    settings.password = password.value_or(settings.password);
+    settings.vhost = vhost.value_or(settings.vhost);
+    return settings;
+}
+
 SimOptions::Outcome SimOptions::parse(
     const QStringList &arguments, SimOptions &options, QString &text)
 {
@@ -30,6 +40,25 @@ SimOptions::Outcome SimOptions::parse(
         u"token-lifetime"_s, u"Lifetime of access tokens."_s, u"SECONDS"_s, u"300"_s);
     const QCommandLineOption verbose(u"verbose"_s, u"Print each request on stderr."_s);
     parser.addOptions({ help, port, config, seed, media, tlsCert, tlsKey, lifetime, verbose });
+    // Each broker option falls back to ORVANTA_SIM_BROKER_<NAME>.
+    const QList<std::pair<QString, std::optional<QString> BrokerOverrides::*>> brokerOptions {
+        { u"host"_s, &BrokerOverrides::host },
+        { u"port"_s, &BrokerOverrides::port },
+        { u"user"_s, &BrokerOverrides::user },
+        { u"password"_s, &BrokerOverrides::password },
+        { u"vhost"_s, &BrokerOverrides::vhost },
+    };
+    for (const auto &[name, field] : brokerOptions) {
+        parser.addOption(QCommandLineOption(u"broker-"_s + name,
+            u"Broker %1 for the connect answer and the sim's publishing, instead of the "
+            "seed's (default: $ORVANTA_SIM_BROKER_%2)."_s.arg(name, name.toUpper()),
+            name.toUpper()));
+    }
+    const QCommandLineOption posInterval(u"pos-interval"_s,
+        u"Seconds between publications of the simulated point-of-sale queues; 0: only on "
+        "demand."_s,
+        u"SECONDS"_s, u"3"_s);
+    parser.addOption(posInterval);
 
     if (!parser.parse(arguments)) {
         text = parser.errorText();
@@ -67,6 +96,26 @@ SimOptions::Outcome SimOptions::parse(
     options.tlsKey = parser.value(tlsKey);
     if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty()) {
         text = u"--tls-cert and --tls-key go together"_s;
+        return Outcome::Error;
+    }
+    for (const auto &[name, field] : brokerOptions) {
+        const QString option = u"broker-"_s + name;
+        const QByteArray variable = "ORVANTA_SIM_BROKER_" + name.toUpper().toLatin1();
+        if (parser.isSet(option))
+            options.broker.*field = parser.value(option);
+        else if (qEnvironmentVariableIsSet(variable.constData()))
+            options.broker.*field = qEnvironmentVariable(variable.constData());
+    }
+    if (options.broker.port) {
+        const int brokerPort = options.broker.port->toInt(&ok);
+        if (!ok || brokerPort < 1 || brokerPort > 65535) {
+            text = u"the broker port must be a number from 1 to 65535"_s;
+            return Outcome::Error;
+        }
+    }
+    options.posInterval = parser.value(posInterval).toInt(&ok);
+    if (!ok || options.posInterval < 0) {
+        text = u"--pos-interval needs a number of seconds from 0"_s;
         return Outcome::Error;
     }
     options.verbose = parser.isSet(verbose);

@@ -1,7 +1,25 @@
 #pragma once
 
+#include "sim_seed.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+
+// Broker settings given on the command line or in the environment; each
+// replaces the seed's. Any of them makes the sim publish through the broker.
+struct BrokerOverrides
+{
+    std::optional<QString> host;
+    std::optional<QString> port;
+    std::optional<QString> user;
+    std::optional<QString> password;
+    std::optional<QString> vhost;
+
+    bool isEmpty() const { return !host && !port && !user && !password && !vhost; }
+    BrokerSettings appliedTo(BrokerSettings settings) const;
+};
 
 // The command line of orvanta-sim.
 struct SimOptions
@@ -13,6 +31,8 @@ struct SimOptions
     QString tlsCertificate;
     QString tlsKey;
     int tokenLifetime = 300; // seconds
+    BrokerOverrides broker;
+    int posInterval = 3; // seconds between point-of-sale publications; 0: on demand
     bool verbose = false;
 
     enum class Outcome { Run, Help, Error };

@@ -3,7 +3,8 @@
 #include "sim_seed.h"
 
 SimState::SimState(const SimSettings &settings, const QString &seedFile,
-    std::chrono::seconds lifetime, const QString &mediaFolder)
+    std::chrono::seconds lifetime, const QString &mediaFolder, const BrokerOverrides &broker,
+    std::chrono::seconds posInterval)
     : settings(settings)
     , seedFile(seedFile)
     , tokens(this->settings, lifetime)
@@ -11,6 +12,8 @@ SimState::SimState(const SimSettings &settings, const QString &seedFile,
     , logs(this->settings)
     , events(this->settings)
     , media(mediaFolder)
+    , m_brokerOverrides(broker)
+    , m_posInterval(posInterval)
 { }
 
 bool SimState::reset(QString &error)
@@ -19,10 +22,15 @@ bool SimState::reset(QString &error)
     const bool loaded = SimSeed::load(seedFile, baseUrl, seed, error);
     if (!loaded)
         seed = SimSeed {};
+    seed.broker = m_brokerOverrides.appliedTo(seed.broker);
+    if (!m_brokerOverrides.isEmpty())
+        setUpBroker(seed.broker);
     published.clear();
     tokens.reset();
     payloads.reset(seed.payloads);
     terminals.reset(seed);
+    if (pos)
+        pos->reset(seed);
     logs.reset();
     events.reset();
     media.reset();
@@ -30,4 +38,17 @@ bool SimState::reset(QString &error)
     faults.reset();
     requests.clear();
     return loaded;
+}
+
+void SimState::setUpBroker(const BrokerSettings &settings)
+{
+    if (broker) {
+        broker->clear();
+        return;
+    }
+    broker = std::make_unique<BrokerPublisher>(settings);
+    pos = std::make_unique<PosSimulator>(terminals, m_posInterval);
+    terminals.addSink(*broker);
+    terminals.addSink(*pos);
+    terminals.setBroker(broker.get());
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "broker_publisher.h"
 #include "event_service.h"
 #include "fault_injector.h"
 #include "log_service.h"
 #include "media_service.h"
 #include "payload_service.h"
+#include "pos_simulator.h"
 #include "recording_task_sink.h"
 #include "request_log.h"
+#include "sim_options.h"
 #include "sim_settings.h"
 #include "terminals_service.h"
 #include "token_service.h"
@@ -15,14 +18,18 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 // Everything the sim keeps in memory: the settings it checks against and the
-// state of each service. Only the server's thread touches it.
+// state of each service. Only the server's thread touches it (the broker
+// publisher guards its own). With broker settings, created tasks are also
+// published through the broker and the seed's point-of-sale terminals run.
 class SimState
 {
 public:
     SimState(const SimSettings &settings, const QString &seedFile, std::chrono::seconds lifetime,
-        const QString &mediaFolder);
+        const QString &mediaFolder, const BrokerOverrides &broker = {},
+        std::chrono::seconds posInterval = {});
 
     SimState(const SimState &) = delete;
     SimState &operator=(const SimState &) = delete;
@@ -30,7 +37,9 @@ public:
     // Back to the start: the seed read again (with ${SIM_BASE_URL} replaced
     // by baseUrl), every token, task, fault, log, event, media override and
     // recorded request gone. Returns false and fills error when the seed
-    // cannot be read; the rest is reset all the same.
+    // cannot be read; the rest is reset all the same. The broker connection
+    // is made by the first reset, with the seed's settings and the
+    // overrides, and kept by later ones (messages still waiting are dropped).
     bool reset(QString &error);
 
     const SimSettings settings;
@@ -47,4 +56,12 @@ public:
     MediaService media;
     FaultInjector faults;
     RequestLog requests;
+    std::unique_ptr<BrokerPublisher> broker; // only with broker settings
+    std::unique_ptr<PosSimulator> pos; // likewise
+
+private:
+    void setUpBroker(const BrokerSettings &settings);
+
+    const BrokerOverrides m_brokerOverrides;
+    const std::chrono::seconds m_posInterval;
 };

@@ -1,5 +1,6 @@
 #include "terminals_service.h"
 
+#include "broker_publisher.h"
 #include "random_text.h"
 #include "task_sink.h"
 
@@ -11,6 +12,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long a connect waits for the broker to make the component's queue.
+constexpr std::chrono::seconds queueDeclarationLimit(5);
+// Beyond this many tasks, those no longer waiting (done or expired) are
+// forgotten, so a sim that runs for days (its point-of-sale terminals
+// publish every few seconds) keeps its memory bounded.
+constexpr qsizetype tasksKept = 10000;
 
 QDateTime now()
 {
@@ -55,6 +63,16 @@ bool TerminalsService::Component::hasAttributes(const QJsonObject &filter) const
     return true;
 }
 
+QJsonValue TerminalsService::Component::attribute(const QString &key) const
+{
+    for (const QJsonValue &entry : attributes) {
+        const QJsonObject pair = entry.toObject();
+        if (pair.value(u"key"_s).toString() == key)
+            return pair.value(u"value"_s);
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 QJsonObject TerminalsService::Config::toJson(const QString &terminalId) const
 {
     return QJsonObject {
@@ -97,8 +115,13 @@ void TerminalsService::Terminal::storeConfig(
 }
 
 TerminalsService::TerminalsService(TaskSink &sink)
-    : m_sink(sink)
+    : m_sinks { &sink }
 { }
+
+void TerminalsService::addSink(TaskSink &sink)
+{
+    m_sinks.append(&sink);
+}
 
 void TerminalsService::addRoutes(Router &router)
 {
@@ -131,12 +154,14 @@ void TerminalsService::addRoutes(Router &router)
 
 void TerminalsService::reset(const SimSeed &seed)
 {
-    m_broker = seed.broker;
+    m_brokerSettings = seed.broker;
     m_terminals.clear();
     m_tasks.clear();
     m_bulkCalls = {};
     m_nextNumber = 1;
     m_connects = 0;
+    m_confirmationsToDrop = 0;
+    m_confirmationsDropped = 0;
     for (const SeedConfig &config : seed.configs)
         storeConfig(config.terminalId, config.key, config.data);
 }
@@ -172,9 +197,42 @@ Task TerminalsService::createTask(
     task.payload = request.payload;
     task.createdAt = now();
     task.updatedAt = task.createdAt;
+    if (m_tasks.size() >= tasksKept)
+        m_tasks.removeIf([&](const Task &kept) { return !kept.isWaiting(task.createdAt); });
     m_tasks.append(task);
-    m_sink.taskCreated(task);
+    for (TaskSink *sink : std::as_const(m_sinks))
+        sink->taskCreated(task);
     return task;
+}
+
+void TerminalsService::registerComponent(
+    const QString &terminalId, const QString &componentKey, const QJsonArray &attributes)
+{
+    Terminal &owner = terminal(terminalId);
+    Component *component = owner.component(componentKey);
+    if (!component) {
+        owner.components.append(Component { randomUuid(), m_nextNumber++, componentKey, {}, true });
+        component = &owner.components.last();
+    }
+    component->attributes = attributes;
+    component->online = true;
+}
+
+bool TerminalsService::setTaskStatus(const QString &taskId, int status)
+{
+    Task *found = findTask(taskId);
+    if (!found)
+        return false;
+    found->status = status;
+    found->updatedAt = now();
+    return true;
+}
+
+const TerminalsService::Config *TerminalsService::findConfig(
+    const QString &terminalId, const QString &key) const
+{
+    const Terminal *owner = findTerminal(terminalId);
+    return owner ? owner->config(key) : nullptr;
 }
 
 QJsonArray TerminalsService::tasksJson() const
@@ -259,15 +317,20 @@ SimResponse TerminalsService::connect(
         });
     }
 
-    Terminal &owner = terminal(terminalId);
-    Component *component = owner.component(componentKey);
-    if (!component) {
-        owner.components.append(Component { randomUuid(), m_nextNumber++, componentKey, {}, true });
-        component = &owner.components.last();
+    // The board finds its queue by a passive declare, so it must be there
+    // before the answer; without it the board's connect fails and is tried
+    // again later.
+    if (m_broker) {
+        const QString problem = m_broker->declareQueue(
+            BrokerPublisher::queueName(terminalId, componentKey), queueDeclarationLimit);
+        if (!problem.isEmpty())
+            return SimResponse::detail(503, u"Broker unavailable: %1"_s.arg(problem));
     }
-    component->attributes = attributes;
-    component->online = true;
+
+    registerComponent(terminalId, componentKey, attributes);
     ++m_connects;
+    Terminal &owner = terminal(terminalId);
+    const Component *component = owner.component(componentKey);
 
     QJsonObject config;
     if (const Config *stored = owner.config(componentKey))
@@ -283,7 +346,7 @@ SimResponse TerminalsService::connect(
         QJsonObject {
             { u"id"_s, component->id },
             { u"number"_s, component->number },
-            { u"rabbit_mq_config"_s, m_broker.toJson() },
+            { u"rabbit_mq_config"_s, m_brokerSettings.toJson() },
             { u"config"_s, config },
             { u"attributes"_s, component->attributes },
             { u"tasks"_s, waiting },
@@ -323,8 +386,15 @@ SimResponse TerminalsService::updateTask(const SimRequest &request, const QStrin
     const QJsonValue status = document.object().value(u"status"_s);
     if (!document.isObject() || !isInteger(status))
         return SimResponse::invalid({ u"body"_s, u"status"_s }, u"status must be a whole number"_s);
-    found->status = status.toInt();
-    found->updatedAt = now();
+    if (m_confirmationsToDrop > 0) {
+        --m_confirmationsToDrop;
+        ++m_confirmationsDropped;
+        Task unchanged = *found;
+        unchanged.status = status.toInt();
+        unchanged.updatedAt = now();
+        return SimResponse::json(200, unchanged.toJson());
+    }
+    setTaskStatus(taskId, status.toInt());
     return SimResponse::json(200, found->toJson());
 }
 

@@ -12,11 +12,13 @@
 
 #include <optional>
 
+class BrokerPublisher;
 class TaskSink;
 
 // The terminals service: terminals and their components (the board is one),
 // each terminal's stored configurations, and the tasks for components. Every
-// created task goes through the TaskSink.
+// created task goes through the task sinks. With a broker, a connect first
+// makes the component's queue there.
 class TerminalsService
 {
 public:
@@ -30,6 +32,8 @@ public:
 
         // Whether the attributes hold every name/value pair of filter.
         bool hasAttributes(const QJsonObject &filter) const;
+        // The value of the attribute named key; undefined when absent.
+        QJsonValue attribute(const QString &key) const;
     };
 
     struct Config
@@ -63,6 +67,10 @@ public:
     explicit TerminalsService(TaskSink &sink);
 
     void addRoutes(Router &router);
+    void addSink(TaskSink &sink);
+    // With a broker, connect declares the component's queue before it
+    // answers, and answers 503 when the broker cannot be reached.
+    void setBroker(BrokerPublisher *broker) { m_broker = broker; }
 
     // The broker settings and configurations of the seed, no terminals, no
     // tasks.
@@ -71,8 +79,18 @@ public:
     // For the control endpoints.
     void storeConfig(const QString &terminalId, const QString &key, const QJsonObject &data);
     bool setOffline(const QString &terminalId, const QString &componentKey);
+    // Adds the component, or replaces its attributes, and marks it online,
+    // as a connect does (without counting one).
+    void registerComponent(
+        const QString &terminalId, const QString &componentKey, const QJsonArray &attributes);
     Task createTask(
         const QString &terminalId, const QString &componentKey, const TaskRequest &request);
+    bool setTaskStatus(const QString &taskId, int status);
+    // The next count status updates are answered as if applied, but are not.
+    void dropConfirmations(int count) { m_confirmationsToDrop += count; }
+    int confirmationsDropped() const { return m_confirmationsDropped; }
+    const QList<Terminal> &terminals() const { return m_terminals; }
+    const Config *findConfig(const QString &terminalId, const QString &key) const;
     QJsonArray tasksJson() const;
     QJsonArray terminalsJson() const;
     const QJsonArray &bulkCalls() const { return m_bulkCalls; }
@@ -99,11 +117,14 @@ private:
     const Terminal *findTerminal(const QString &id) const;
     Task *findTask(const QString &id);
 
-    TaskSink &m_sink;
-    BrokerSettings m_broker;
+    QList<TaskSink *> m_sinks;
+    BrokerPublisher *m_broker = nullptr;
+    BrokerSettings m_brokerSettings;
     QList<Terminal> m_terminals;
     QList<Task> m_tasks;
     QJsonArray m_bulkCalls;
     int m_nextNumber = 1;
     int m_connects = 0;
+    int m_confirmationsToDrop = 0;
+    int m_confirmationsDropped = 0;
 };

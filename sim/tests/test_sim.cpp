@@ -191,6 +191,11 @@ private slots:
     void bulkTasks();
     void bulkTasksRefuse_data();
     void bulkTasksRefuse();
+    void confirmationsHeld_data();
+    void confirmationsHeld();
+    void confirmationsHoldRefused();
+    void brokerCallsNeedBroker_data();
+    void brokerCallsNeedBroker();
 
     void logPush_data();
     void logPush();
@@ -216,6 +221,8 @@ private slots:
     void unknownRoutes();
     void tls();
     void badSeedIsRefused();
+    void badBrokerOptionsAreRefused_data();
+    void badBrokerOptionsAreRefused();
 
     void mediaServed_data();
     void mediaServed();
@@ -904,6 +911,102 @@ void TestSim::bulkTasksRefuse()
     QCOMPARE(m_sim->tasks(), QJsonArray());
 }
 
+void TestSim::confirmationsHeld_data()
+{
+    QTest::addColumn<QJsonObject>("control");
+    QTest::addColumn<int>("dropped"); // how many of the next updates are lost
+    QTest::addColumn<int>("delayed"); // how many wait first
+
+    QTest::newRow("two dropped") << QJsonObject { { u"count"_s, 2 }, { u"drop"_s, true } } << 2
+                                 << 0;
+    QTest::newRow("one delayed") << QJsonObject { { u"delayMs"_s, 200 } } << 0 << 1;
+    QTest::newRow("delayed and dropped")
+        << QJsonObject { { u"count"_s, 2 }, { u"delayMs"_s, 100 }, { u"drop"_s, true } } << 2 << 2;
+}
+
+// The board confirms a task by a status update; the next ones can be made
+// to wait, or to be answered as if applied while the status stays.
+void TestSim::confirmationsHeld()
+{
+    QFETCH(QJsonObject, control);
+    QFETCH(int, dropped);
+    QFETCH(int, delayed);
+
+    const auto auth = bearer(token());
+    const QString taskId = m_sim
+                               ->sendJson("POST", u"/sim/tasks"_s,
+                                   QJsonObject { { u"terminal_id"_s, u"t-1"_s },
+                                       { u"component_key"_s, QString::fromLatin1(queueComponent) },
+                                       { u"method"_s, u"electronic_queue_ping"_s },
+                                       { u"relative_expiration"_s, 10 } })
+                               .object()
+                               .value(u"id"_s)
+                               .toString();
+    QCOMPARE(m_sim->sendJson("POST", u"/sim/tasks/confirmations"_s, control).status, 204);
+    QCOMPARE(m_sim->send("GET", u"/sim/faults"_s).array().size(), delayed > 0 ? 1 : 0);
+    QVERIFY(m_sim->clearRequests());
+
+    const int updates = std::max(dropped, delayed) + 1;
+    for (int i = 0; i < updates; ++i) {
+        const SimProcess::Reply answer = m_sim->sendJson(
+            "PUT", u"/api/v1/tasks/"_s + taskId, QJsonObject { { u"status"_s, i + 1 } }, auth);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.object().value(u"status"_s).toInt(), i + 1);
+        const int stored = m_sim->send("GET", u"/api/v1/tasks/"_s + taskId, {}, auth)
+                               .object()
+                               .value(u"status"_s)
+                               .toInt();
+        QCOMPARE(stored, i < dropped ? 0 : i + 1);
+    }
+    int faulted = 0;
+    for (const QJsonValue &request : m_sim->requests()) {
+        if (request.toObject().value(u"method"_s).toString() == "PUT"_L1
+            && request.toObject().value(u"fault"_s).toBool())
+            ++faulted;
+    }
+    QCOMPARE(faulted, delayed);
+    QCOMPARE(m_sim->stats().value(u"confirmationsDropped"_s).toInt(), dropped);
+}
+
+void TestSim::confirmationsHoldRefused()
+{
+    for (const QByteArray &body : { QByteArray("{}"), QByteArray("{\"count\": 0, \"drop\": true}"),
+             QByteArray("{\"delayMs\": -5}"), QByteArray("not json") }) {
+        const SimProcess::Reply reply = m_sim->send("POST", u"/sim/tasks/confirmations"_s, body,
+            { { "Content-Type", "application/json" } });
+        QCOMPARE(reply.status, 400);
+    }
+    QCOMPARE(m_sim->send("GET", u"/sim/faults"_s).array().size(), 0);
+}
+
+void TestSim::brokerCallsNeedBroker_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("body");
+
+    QTest::newRow("stop") << u"/sim/broker/stop"_s << QJsonObject();
+    QTest::newRow("start") << u"/sim/broker/start"_s << QJsonObject();
+    QTest::newRow("publish") << u"/sim/broker/publish"_s
+                             << QJsonObject { { u"queue"_s, u"q"_s }, { u"body"_s, u"x"_s } };
+    QTest::newRow("point of sale") << u"/sim/pos/publish"_s << QJsonObject();
+}
+
+// Without a broker option nothing talks to a broker, and the broker's
+// control calls say so.
+void TestSim::brokerCallsNeedBroker()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, body);
+
+    const SimProcess::Reply reply = m_sim->sendJson("POST", path, body);
+    QCOMPARE(reply.status, 409);
+    QVERIFY(!reply.object().value(u"detail"_s).toString().isEmpty());
+    const QJsonObject stats = m_sim->stats();
+    QCOMPARE(stats.value(u"broker"_s).toString(), u"off"_s);
+    QCOMPARE(stats.value(u"posContexts"_s).toInt(), 0);
+    QCOMPARE(m_sim->terminals(), m_startTerminals);
+}
+
 void TestSim::logPush_data()
 {
     QTest::addColumn<QString>("user");
@@ -1352,6 +1455,31 @@ void TestSim::badSeedIsRefused()
         QVERIFY(!refused.isReady());
         QVERIFY(refused.errorString().contains(u"exited with code 2"_s));
     }
+}
+
+void TestSim::badBrokerOptionsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environmentPort"); // ORVANTA_SIM_BROKER_PORT, when not empty
+
+    QTest::newRow("port not a number")
+        << QStringList { u"--broker-port"_s, u"amqp"_s } << QString();
+    QTest::newRow("port zero") << QStringList { u"--broker-port"_s, u"0"_s } << QString();
+    QTest::newRow("port from the environment") << QStringList() << u"70000"_s;
+    QTest::newRow("negative interval") << QStringList { u"--pos-interval"_s, u"-1"_s } << QString();
+}
+
+void TestSim::badBrokerOptionsAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environmentPort);
+
+    QProcessEnvironment environment = cleanEnvironment();
+    if (!environmentPort.isEmpty())
+        environment.insert(u"ORVANTA_SIM_BROKER_PORT"_s, environmentPort);
+    SimProcess refused(QStringLiteral(ORVANTA_SIM), arguments, environment);
+    QVERIFY(!refused.isReady());
+    QVERIFY(refused.errorString().contains(u"exited with code 2"_s));
 }
 
 void TestSim::mediaServed_data()

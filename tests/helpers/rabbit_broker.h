@@ -15,9 +15,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <memory>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
