@@ -7,6 +7,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/debug/error_tracking_client.h"
 #include "support/libs/logger/log.h"
+#include "support/tools/tools_app_window.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
@@ -91,8 +92,7 @@ void App::_setToastColours()
 
 QCoro::Task<> App::_initWindowChannel()
 {
-    // The window channel (kiosk or windowed mode before the first frame) comes here.
-    co_return;
+    co_await inject<ToolsAppWindow>()->init();
 }
 
 QCoro::Task<bool> App::setupLaunchAtStartup()

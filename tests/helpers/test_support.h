@@ -78,3 +78,17 @@ template<class T> T waitOrThrow(QCoro::Task<T> task)
         std::rethrow_exception(error);
     return std::move(*value);
 }
+
+inline void waitOrThrow(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }());
+    if (error)
+        std::rethrow_exception(error);
+}

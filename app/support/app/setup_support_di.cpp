@@ -2,6 +2,8 @@
 
 #include "service_registry.h"
 #include "support/libs/logger/register_logger.h"
+#include "support/tools/host_window_channel.h"
+#include "support/tools/tools_app_window.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_progress_indicator.h"
@@ -19,6 +21,13 @@ void setupSupportDI(Logger::Outputs extraOutputs)
     registry.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
     registry.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_shared<ToolsProgressIndicator>(); });
+    registry.registerLazySingleton<ToolsAppWindow>(
+        [] { return std::make_shared<ToolsAppWindow>(); });
+    // A host that manages the window registers its channel before the start.
+    if (!registry.isRegistered<HostWindowChannel>()) {
+        registry.registerLazySingleton<HostWindowChannel>(
+            [] { return std::make_shared<HostWindowChannel>(); });
+    }
     registry.registerFactory<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
     registerLogger(std::move(extraOutputs));
