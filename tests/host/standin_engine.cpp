@@ -11,7 +11,8 @@
 //   sleep:<ms>          let the host work for a while
 //   close               the system close command
 //
-// --fail-create makes the engine fail to start.
+// --fail-create makes the engine fail to start; --startup-time=<path> writes
+// there the milliseconds from the creation of the process to the first frame.
 
 #include "orvanta_engine.h"
 
@@ -41,6 +42,7 @@ struct OrvantaEngine
     std::vector<std::string> events;
     size_t eventCursor = 0;
     uint64_t pendingCall = 0;
+    std::string startupTimePath;
     std::string waitingFor;
 
     void Write(const std::string &line)
@@ -156,6 +158,8 @@ struct OrvantaEngine
 
 namespace {
 
+void WriteStartupTime(const std::string &path);
+
 LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto *engine = reinterpret_cast<OrvantaEngine *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -166,6 +170,7 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         if (wparam == firstFrameTimer) {
             ::KillTimer(window, firstFrameTimer);
             engine->Write("first frame");
+            WriteStartupTime(engine->startupTimePath);
             engine->host.firstFrame(engine->host.host);
             engine->ScheduleNextStep();
         } else if (wparam == stepTimer) {
@@ -198,6 +203,25 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
+std::wstring Widen(const std::string &text);
+
+// Milliseconds from the creation of the process to now.
+void WriteStartupTime(const std::string &path)
+{
+    if (path.empty())
+        return;
+    FILETIME created, exited, kernel, user, now;
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    ::GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME &time) {
+        return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    if (FILE *file = ::_wfopen(Widen(path).c_str(), L"wb")) {
+        std::fprintf(file, "%.1f\n", double(ticks(now) - ticks(created)) / 10000.0);
+        std::fclose(file);
+    }
+}
+
 std::wstring Widen(const std::string &text)
 {
     std::wstring wide(text.size() + 1, L'\0');
@@ -222,7 +246,9 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
             delete engine;
             return nullptr;
         }
-        if (argument.rfind("--out=", 0) == 0)
+        if (argument.rfind("--startup-time=", 0) == 0)
+            engine->startupTimePath = argument.substr(15);
+        else if (argument.rfind("--out=", 0) == 0)
             engine->out = ::_wfopen(Widen(argument.substr(6)).c_str(), L"wb");
         else
             engine->steps.push_back(argument);
@@ -245,7 +271,7 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
     std::snprintf(size, sizeof(size), "view %d %d", width, height);
     engine->Write(size);
     // Drawn off screen, as a real engine would, before the window is shown.
-    ::SetTimer(engine->view, firstFrameTimer, 50, nullptr);
+    ::SetTimer(engine->view, firstFrameTimer, USER_TIMER_MINIMUM, nullptr);
     return engine;
 }
 
