@@ -25,17 +25,17 @@ constexpr Qt::WindowFlags kioskFlags
 QtDisplayPlatform::QtDisplayPlatform(QWindow &window, std::function<void()> onResyncTimer,
     std::function<void(bool next)> onMonitorHotkey)
     : m_window(&window)
-    , m_previousMonitor(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Left), &window)
-    , m_nextMonitor(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Right), &window)
+    , m_previousMonitor(new QShortcut(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Left), &window))
+    , m_nextMonitor(new QShortcut(QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_Right), &window))
 {
     m_resyncTimer.setSingleShot(true);
     connect(&m_resyncTimer, &QTimer::timeout, this, std::move(onResyncTimer));
-    m_previousMonitor.setAutoRepeat(false);
-    m_nextMonitor.setAutoRepeat(false);
-    connect(&m_previousMonitor, &QShortcut::activated, this,
+    m_previousMonitor->setAutoRepeat(false);
+    m_nextMonitor->setAutoRepeat(false);
+    connect(m_previousMonitor, &QShortcut::activated, this,
         [onMonitorHotkey] { onMonitorHotkey(false); });
     connect(
-        &m_nextMonitor, &QShortcut::activated, this, [onMonitorHotkey] { onMonitorHotkey(true); });
+        m_nextMonitor, &QShortcut::activated, this, [onMonitorHotkey] { onMonitorHotkey(true); });
     UnregisterHotkeys();
 }
 
@@ -71,6 +71,8 @@ kiosk::Rect QtDisplayPlatform::PrimaryScreen()
 
 std::optional<kiosk::Rect> QtDisplayPlatform::WindowRect()
 {
+    if (!m_window)
+        return std::nullopt;
     return toRect(m_window->frameGeometry());
 }
 
@@ -105,14 +107,20 @@ void QtDisplayPlatform::StartResyncTimer(std::chrono::milliseconds delay)
 
 void QtDisplayPlatform::RegisterHotkeys()
 {
-    m_previousMonitor.setEnabled(true);
-    m_nextMonitor.setEnabled(true);
+    setHotkeysEnabled(true);
 }
 
 void QtDisplayPlatform::UnregisterHotkeys()
 {
-    m_previousMonitor.setEnabled(false);
-    m_nextMonitor.setEnabled(false);
+    setHotkeysEnabled(false);
+}
+
+void QtDisplayPlatform::setHotkeysEnabled(bool enabled)
+{
+    for (QShortcut *shortcut : { m_previousMonitor.data(), m_nextMonitor.data() }) {
+        if (shortcut)
+            shortcut->setEnabled(enabled);
+    }
 }
 
 void QtDisplayPlatform::DebugOutput(std::string_view text)

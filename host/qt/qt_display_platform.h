@@ -43,8 +43,11 @@ public:
     void DebugOutput(std::string_view text) override;
 
 private:
+    void setHotkeysEnabled(bool enabled);
+
     QPointer<QWindow> m_window;
     QTimer m_resyncTimer;
-    QShortcut m_previousMonitor;
-    QShortcut m_nextMonitor;
+    // Children of the window, which may go first.
+    QPointer<QShortcut> m_previousMonitor;
+    QPointer<QShortcut> m_nextMonitor;
 };

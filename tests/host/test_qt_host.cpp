@@ -142,6 +142,18 @@ private slots:
         QVERIFY(m_events.isEmpty());
     }
 
+    // At exit the registry lets the host go after the window it served.
+    void theWindowMayGoBeforeTheHost()
+    {
+        waitOrThrow(m_host->invokeMethod(u"enterWindowedMode"_qs));
+        m_view.reset();
+
+        QCOMPARE(waitOrThrow(m_host->invokeMethod(u"spanAllDisplays"_qs)),
+            HostWindowChannel::Reply::Success);
+        m_host->display().OnDisplayChanged();
+        m_host.reset();
+    }
+
     void destroyClosesTheWindowAfterTheAnswer()
     {
         m_host->showFitted();
