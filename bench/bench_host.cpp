@@ -121,7 +121,7 @@ void measureWindowsHostStartup(XvfbDisplay &display)
         return;
     }
     runWine(environment, u"wineserver"_qs, { u"-k"_qs }, outputs.path());
-    runWine(environment, u"wineserver"_qs, { u"-p"_qs }, outputs.path());
+    runWine(environment, u"wineserver"_qs, { u"-p30"_qs }, outputs.path());
 
     QList<double> startups;
     QList<double> wallClock;

@@ -4,8 +4,9 @@
 # cross compiler is not installed.
 
 find_program(ORVANTA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
-if(NOT ORVANTA_MINGW_CXX)
-    message(STATUS "No mingw-w64 cross compiler: the Windows host is not built")
+if(NOT ORVANTA_MINGW_CXX OR ORVANTA_SANITIZE)
+    # The sanitizer build runs only the unit tests, which do not need it.
+    message(STATUS "The Windows host is not built here")
     set(ORVANTA_WIN32_HOST_DIR "" CACHE INTERNAL "")
     return()
 endif()

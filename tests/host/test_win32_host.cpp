@@ -70,7 +70,7 @@ private:
 void TestWin32Host::initTestCase()
 {
     if (m_hostDir.isEmpty() || !QFile::exists(m_hostDir + QStringLiteral("/orvanta.exe")))
-        QSKIP("the Windows host was not built (no mingw-w64 cross compiler)");
+        QSKIP("the Windows host was not built in this build folder (needs mingw-w64)");
     if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("wineserver")).isEmpty())
         QSKIP("wine is not installed; the Windows host is not run");
@@ -129,7 +129,8 @@ void TestWin32Host::useMonitors(const QList<QRect> &monitors)
     wine(QStringLiteral("wineserver"), { QStringLiteral("-k") });
     wine(QStringLiteral("wineserver"), { QStringLiteral("-w") });
     QVERIFY2(m_display->setMonitors(monitors), qPrintable(m_display->errorString()));
-    QVERIFY(wine(QStringLiteral("wineserver"), { QStringLiteral("-p") }));
+    // Kept for the runs of this layout; gone on its own should the test die.
+    QVERIFY(wine(QStringLiteral("wineserver"), { QStringLiteral("-p30") }));
     m_monitors = monitors;
 }
 
