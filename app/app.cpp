@@ -10,9 +10,11 @@
 #include "support/app/service_registry.h"
 #include "support/libs/debug/error_tracking_client.h"
 #include "support/libs/logger/log.h"
+#include "support/tools/tools_app_window.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/launch_at_startup.h"
 #include "support/wrappers/wrapper_package_info.h"
 #include "tools/bundled_fonts.h"
 
@@ -94,14 +96,22 @@ void App::_setToastColours()
 
 QCoro::Task<> App::_initWindowChannel()
 {
-    // The window channel (kiosk or windowed mode before the first frame) comes here.
-    co_return;
+    co_await inject<ToolsAppWindow>()->init();
 }
 
 QCoro::Task<bool> App::setupLaunchAtStartup()
 {
-    // Launch at logon is installed here; until then there is nothing to install.
-    co_return true;
+    co_return co_await inject<LaunchAtStartup>()->enable();
+}
+
+QCoro::Task<bool> App::disableLaunchAtStartup()
+{
+    co_return co_await inject<LaunchAtStartup>()->disable();
+}
+
+QCoro::Task<bool> App::isLaunchAtStartupEnabled()
+{
+    co_return co_await inject<LaunchAtStartup>()->isEnabled();
 }
 
 void App::_applySystemOverlayStyle()
@@ -122,7 +132,8 @@ QCoro::Task<> App::_initServices()
 
 void App::_initFullScreenSupport()
 {
-    // The window manager's full-screen support starts here.
+    // Full screen is the host's kiosk mode, reached through the window
+    // channel that _initWindowChannel opened; there is nothing more to start.
 }
 
 void App::_setProgressOverlay()

@@ -34,11 +34,15 @@ public:
     // The QML document of the root.
     static QUrl rootUrl();
 
+    // Launch at logon: (re)create the entry, remove it, and whether it exists.
+    static QCoro::Task<bool> setupLaunchAtStartup();
+    static QCoro::Task<bool> disableLaunchAtStartup();
+    static QCoro::Task<bool> isLaunchAtStartupEnabled();
+
 private:
     static void _ensureToolkitBinding();
     static void _setToastColours();
     static QCoro::Task<> _initWindowChannel();
-    static QCoro::Task<bool> setupLaunchAtStartup();
     static void _applySystemOverlayStyle();
     static QCoro::Task<> _initServices();
     static void _initFullScreenSupport();

@@ -10,6 +10,7 @@
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
+#include "support/tools/tools_app_window.h"
 #include "tools/banner_tools.h"
 #include "tools/tools_order_number_metrics.h"
 #include "tools/tools_queue_color.h"
@@ -354,7 +355,7 @@ QCoro::Task<> ServiceEqContext::applyStaticConfig(Json data, QString terminalId)
             .add("configured", EqStaticConfigParser::hasConfiguredAppContent(*m_appStatic))
             .add("screens", qint64(screens.size()))
             .add("hasMarketing", hasMarketing)));
-    // The window control learns the number of screens here once it exists.
+    inject<ToolsAppWindow>()->syncDisplayMode(int(screens.size()));
     startMediaSync();
     emit changed();
 }
@@ -515,7 +516,7 @@ void ServiceEqContext::reset()
     m_bannerCacheRetryTimer.reset();
     inject<ServiceBannerCache>()->clear();
     inject<ServiceIconCache>()->clear();
-    // The window control returns to one screen here once it exists.
+    inject<ToolsAppWindow>()->syncDisplayMode(1);
     emit changed();
 }
 

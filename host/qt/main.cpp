@@ -1,8 +1,11 @@
-// The host program for Linux desktops: one window of 1280 × 720 that shows
-// the root of the application module.
+// The host program for Linux desktops: one window that shows the root of the
+// application module, fitted to the preferred monitor at start and then
+// spread, fitted or windowed as the application asks.
 
 #include "app.h"
 #include "configs/config_live.h"
+#include "kiosk_window_host.h"
+#include "support/app/service_registry.h"
 
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
@@ -48,15 +51,18 @@ int main(int argc, char *argv[])
     view.setColor(Qt::black);
     view.resize(1280, 720);
 
+    auto host = std::make_shared<KioskWindowHost>(view);
+    ServiceRegistry::instance().registerSingleton<HostWindowChannel>(host);
+
     auto config = ConfigLive::load(QGuiApplication::arguments());
-    QCoro::connect(App::start(std::move(config), view), &view, [&view, &parser] {
+    QCoro::connect(App::start(std::move(config), view), &view, [&view, &parser, host] {
         if (view.status() == QQuickView::Error) {
             for (const auto &error : view.errors())
                 std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
             QGuiApplication::exit(1);
             return;
         }
-        view.show();
+        host->showFitted();
         if (parser.isSet(QStringLiteral("screenshot")))
             takeScreenshotAndQuit(view, parser.value(QStringLiteral("screenshot")));
     });

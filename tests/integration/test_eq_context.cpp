@@ -8,6 +8,8 @@
 #include "services/service_eq_context.h"
 #include "setup_di.h"
 #include "sim_process.h"
+#include "support/tools/host_window_channel.h"
+#include "support/tools/tools_app_window.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 
@@ -47,6 +49,19 @@ QStringList ids(const QList<QueueOrder> &orders)
 
 } // namespace
 
+// The host's end of the display channel, writing down what it is asked.
+class RecordingHost : public HostWindowChannel
+{
+public:
+    QStringList calls;
+
+    QCoro::Task<Reply> invokeMethod(QString method) override
+    {
+        calls << method;
+        co_return Reply::Success;
+    }
+};
+
 class TestEqContext : public QObject
 {
     Q_OBJECT
@@ -54,6 +69,7 @@ class TestEqContext : public QObject
 private:
     std::unique_ptr<SimProcess> m_sim;
     std::unique_ptr<RegistryScope> m_scope;
+    std::shared_ptr<RecordingHost> m_host;
 
     std::shared_ptr<ServiceEqContext> store() const { return inject<ServiceEqContext>(); }
 
@@ -94,6 +110,8 @@ private slots:
         config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
             = m_sim->baseUrl().toString();
         ServiceRegistry::instance().registerSingleton<AppConfig>(config);
+        m_host = std::make_shared<RecordingHost>();
+        ServiceRegistry::instance().registerSingleton<HostWindowChannel>(m_host);
         setupDI();
         inject<ToolsStorage>()->init();
         QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
@@ -262,6 +280,39 @@ private slots:
         QFETCH(int, type);
         const auto mapped = ServiceEqContext::mapOrderSource(source);
         QCOMPARE(mapped ? int(*mapped) : -1, type);
+    }
+
+    void configurationsAndResetsChooseTheDisplayMode_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<bool>("windowed");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("no screens configured")
+            << u"{}"_s << false << QStringList { "fitPreferredDisplay", "fitPreferredDisplay" };
+        QTest::newRow("two screens")
+            << u"{\"screens\": [{\"number\": 1}, {\"number\": 2}]}"_s << false
+            << QStringList { "spanAllDisplays", "fitPreferredDisplay" };
+        QTest::newRow("windowed") << u"{\"screens\": [{\"number\": 1}, {\"number\": 2}]}"_s << true
+                                  << QStringList();
+    }
+
+    // Each applied configuration tells the host how many screens to cover;
+    // a reset returns to one.
+    void configurationsAndResetsChooseTheDisplayMode()
+    {
+        QFETCH(QString, config);
+        QFETCH(bool, windowed);
+        QFETCH(QStringList, requests);
+        if (windowed) {
+            QCoro::waitFor(inject<ToolsAppWindow>()->setWindowedMode(true));
+            m_host->calls.clear();
+        }
+
+        QCoro::waitFor(store()->applyStaticConfig(Json::parse(config.toStdString()), seedTerminal));
+        store()->reset();
+
+        QTRY_COMPARE(m_host->calls, requests);
+        QCOMPARE(inject<ToolsAppWindow>()->rememberedScreenCount(), 1);
     }
 
     void startupMediaRegistersTheConfiguredFont()

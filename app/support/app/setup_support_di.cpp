@@ -2,10 +2,13 @@
 
 #include "service_registry.h"
 #include "support/libs/logger/register_logger.h"
+#include "support/tools/host_window_channel.h"
+#include "support/tools/tools_app_window.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/launch_at_startup.h"
 #include "support/wrappers/wrapper_package_info.h"
 
 void setupSupportDI(Logger::Outputs extraOutputs)
@@ -19,6 +22,14 @@ void setupSupportDI(Logger::Outputs extraOutputs)
     registry.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
     registry.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_shared<ToolsProgressIndicator>(); });
+    registry.registerLazySingleton<ToolsAppWindow>(
+        [] { return std::make_shared<ToolsAppWindow>(); });
+    // A host that manages the window registers its channel before the start.
+    if (!registry.isRegistered<HostWindowChannel>()) {
+        registry.registerLazySingleton<HostWindowChannel>(
+            [] { return std::make_shared<HostWindowChannel>(); });
+    }
+    registry.registerLazySingleton<LaunchAtStartup>(&LaunchAtStartup::forPlatform);
     registry.registerFactory<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
     registerLogger(std::move(extraOutputs));

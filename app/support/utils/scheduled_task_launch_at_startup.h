@@ -1,0 +1,35 @@
+#pragma once
+
+#include "launch_at_startup.h"
+
+#include <QStringList>
+
+// The Windows entry: a scheduled task that runs the program with the highest
+// privileges at every logon, made with the task scheduler's "schtasks" tool.
+// The tool runs without a console window and with the application's
+// environment; its arguments are passed as a list, never through a shell.
+class ScheduledTaskLaunchAtStartup : public LaunchAtStartup
+{
+public:
+    static constexpr auto taskName = "AUTOSTART com.quelmar.kiosk.queue";
+
+    // By default the program is the running one, started in the current folder.
+    explicit ScheduledTaskLaunchAtStartup(QString tool = QStringLiteral("schtasks"),
+        QString workingDirectory = {}, QString executable = {});
+
+    // What the task runs: the command interpreter changes to the folder and
+    // starts the program there, both in double quotes.
+    QString taskAction() const;
+
+protected:
+    QCoro::Task<Outcome> _create() override;
+    QCoro::Task<Outcome> _remove() override;
+    QCoro::Task<bool> _exists() override;
+
+private:
+    QCoro::Task<Outcome> _runTool(QStringList arguments);
+
+    QString m_tool;
+    QString m_workingDirectory;
+    QString m_executable;
+};

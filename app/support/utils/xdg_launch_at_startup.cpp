@@ -1,0 +1,82 @@
+#include "xdg_launch_at_startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A value of the desktop file: backslashes and line breaks escaped.
+QString escapedValue(QString value)
+{
+    return value.replace(u"\\"_s, u"\\\\"_s).replace(u"\n"_s, u"\\n"_s);
+}
+
+// One argument of an Exec line: quoted, with the characters that are special
+// inside quotes escaped, and "%" doubled so it is not taken for a field code.
+QString quotedArgument(const QString &argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return escapedValue(u'"' + quoted + u'"').replace(u"%"_s, u"%%"_s);
+}
+
+} // namespace
+
+XdgLaunchAtStartup::XdgLaunchAtStartup(
+    QString autostartFolder, QString workingDirectory, QString executable)
+    : m_autostartFolder(autostartFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                + u"/autostart"_s
+            : autostartFolder)
+    , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
+    , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
+{ }
+
+QString XdgLaunchAtStartup::filePath() const
+{
+    return m_autostartFolder + u'/' + QString::fromLatin1(fileName);
+}
+
+QString XdgLaunchAtStartup::desktopEntry() const
+{
+    return u"[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=orvanta\n"
+           "Exec="_s
+        + quotedArgument(m_executable) + u"\nPath="_s + escapedValue(m_workingDirectory)
+        + u"\nX-GNOME-Autostart-enabled=true\n"_s;
+}
+
+QCoro::Task<LaunchAtStartup::Outcome> XdgLaunchAtStartup::_create()
+{
+    if (!QDir().mkpath(m_autostartFolder))
+        co_return Outcome { false, u"cannot create the folder "_s + m_autostartFolder };
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(desktopEntry().toUtf8()) < 0
+        || !file.commit())
+        co_return Outcome { false, file.errorString() };
+    co_return Outcome { true, {} };
+}
+
+QCoro::Task<LaunchAtStartup::Outcome> XdgLaunchAtStartup::_remove()
+{
+    QFile file(filePath());
+    if (!file.exists())
+        co_return Outcome { false, {} };
+    const bool removed = file.remove();
+    co_return Outcome { removed, removed ? QString() : file.errorString() };
+}
+
+QCoro::Task<bool> XdgLaunchAtStartup::_exists()
+{
+    co_return QFile::exists(filePath());
+}

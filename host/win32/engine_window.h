@@ -1,0 +1,47 @@
+#pragma once
+
+#include "display_channel.h"
+#include "engine_view_controller.h"
+#include "project_settings.h"
+#include "win32_window.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+// The board's window: hosts the engine's view, shows itself fitted to the
+// preferred monitor once the first frame is drawn, and serves the display
+// channel, forwarding every display event to the application module.
+class EngineWindow : public Win32Window
+{
+public:
+    explicit EngineWindow(const ProjectSettings &project);
+    ~EngineWindow() override;
+
+protected:
+    bool OnCreate() override;
+    void OnDestroy() override;
+    LRESULT MessageHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    // A call of the module, copied, waiting for the message loop.
+    struct PendingCall
+    {
+        uint64_t id;
+        std::string channel;
+        std::string method;
+    };
+
+    static void OnFirstFrame(void *host);
+    static void OnMethodCall(
+        void *host, uint64_t callId, const char *channel, const char *method, const char *argument);
+    void HandleNextCall();
+    void SendDisplayEvent(const std::string &line);
+
+    ProjectSettings project_;
+    std::unique_ptr<EngineViewController> engine_;
+    std::unique_ptr<kiosk::DisplayChannel> channel_;
+    std::deque<PendingCall> pendingCalls_;
+    bool firstFrameSeen_ = false;
+    bool destroyRequested_ = false;
+};

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+// A virtual X display of its own for a test, with a monitor layout of the
+// test's choice: one large Xvfb screen divided into monitors by xrandr.
+// Stopped when destroyed.
+//
+//   XvfbDisplay display(QSize(5120, 1440));
+//   QVERIFY2(display.isReady(), qPrintable(display.errorString()));
+//   QVERIFY(display.setMonitors({ QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024) }));
+class XvfbDisplay
+{
+public:
+    explicit XvfbDisplay(QSize screen)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty()) {
+            m_error = QStringLiteral("Xvfb or xrandr is not installed");
+            return;
+        }
+        for (int number = 140; number < 200 && m_name.isEmpty(); ++number) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            const QString name = QStringLiteral(":%1").arg(number);
+            m_server.start(xvfb,
+                { name, QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                    QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp") });
+            if (!m_server.waitForStarted())
+                break;
+            if (waitUntilAccepting(name))
+                m_name = name;
+            else
+                stop();
+        }
+        if (m_name.isEmpty())
+            m_error = QStringLiteral("Xvfb did not start");
+    }
+
+    ~XvfbDisplay() { stop(); }
+
+    XvfbDisplay(const XvfbDisplay &) = delete;
+    XvfbDisplay &operator=(const XvfbDisplay &) = delete;
+
+    bool isReady() const { return !m_name.isEmpty(); }
+    QString errorString() const { return m_error; }
+    // ":N", for DISPLAY.
+    QString name() const { return m_name; }
+
+    // Replaces the monitors; the first is the screen's own output.
+    bool setMonitors(const QList<QRect> &monitors)
+    {
+        for (const QString &name : std::as_const(m_monitorNames))
+            xrandr({ QStringLiteral("--delmonitor"), name });
+        m_monitorNames.clear();
+        for (const QRect &monitor : monitors) {
+            const QString name = QStringLiteral("M%1").arg(m_monitorNames.size() + 1);
+            // Sizes in millimetres at 96 dpi; they do not matter here.
+            const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                         .arg(monitor.width())
+                                         .arg(monitor.width() * 254 / 960)
+                                         .arg(monitor.height())
+                                         .arg(monitor.height() * 254 / 960)
+                                         .arg(monitor.x())
+                                         .arg(monitor.y());
+            const QString output
+                = m_monitorNames.isEmpty() ? QStringLiteral("screen") : QStringLiteral("none");
+            if (!xrandr({ QStringLiteral("--setmonitor"), name, geometry, output }))
+                return false;
+            m_monitorNames << name;
+        }
+        return true;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        return environment;
+    }
+
+private:
+    bool waitUntilAccepting(const QString &name)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (m_server.state() != QProcess::Running)
+                return false;
+            QProcess probe;
+            probe.start(QStringLiteral("xrandr"),
+                { QStringLiteral("-display"), name, QStringLiteral("-q") });
+            if (probe.waitForFinished(5000) && probe.exitCode() == 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    bool xrandr(QStringList arguments)
+    {
+        QProcess process;
+        arguments.prepend(m_name);
+        arguments.prepend(QStringLiteral("-display"));
+        process.start(QStringLiteral("xrandr"), arguments);
+        if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+            m_error = QStringLiteral("xrandr %1: %2")
+                          .arg(arguments.join(u' '),
+                              QString::fromLocal8Bit(process.readAllStandardError()));
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+
+    QProcess m_server;
+    QString m_name;
+    QString m_error;
+    QStringList m_monitorNames;
+};

@@ -1,0 +1,288 @@
+// The Windows host, cross-built with mingw-w64, run under wine on a virtual
+// display with the stand-in application module (standin_engine.cpp), which
+// performs the steps each test gives it and writes down what it sees.
+
+#include "xvfb_display.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QList<QRect> oneMonitor { QRect(0, 0, 1920, 1080) };
+// Mixed sizes side by side; the middle one is the preferred one.
+const QList<QRect> threeMonitors { QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024),
+    QRect(3200, 0, 1920, 1440) };
+
+QString rectLine(const QRect &rect, const char *mode)
+{
+    return QStringLiteral("rect %1 %2 %3 %4 %5 visible=1 content=fills")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(QLatin1String(mode));
+}
+
+} // namespace
+
+class TestWin32Host : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void exitCodes_data();
+    void exitCodes();
+    void firstFrameFitsTheOnlyMonitor();
+    void spanAndFitOverThreeMonitors();
+    void windowedModeAndMonitorHotkeys();
+    void aDisplayChangeResyncsAfterTheDebounce();
+    void unknownMethodsAreNotImplemented();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QStringList lines;
+    };
+
+    Run run(const QStringList &arguments);
+    void useMonitors(const QList<QRect> &monitors);
+    bool wine(const QString &program, const QStringList &arguments, int timeoutMs = 120000);
+    QProcessEnvironment wineEnvironment() const;
+
+    std::unique_ptr<XvfbDisplay> m_display;
+    QTemporaryDir m_outputs;
+    QString m_hostDir = QStringLiteral(WIN32_HOST_DIR);
+    QString m_prefix = QStringLiteral(WINE_PREFIX);
+    QList<QRect> m_monitors;
+    int m_runs = 0;
+};
+
+void TestWin32Host::initTestCase()
+{
+    if (m_hostDir.isEmpty() || !QFile::exists(m_hostDir + QStringLiteral("/orvanta.exe")))
+        QSKIP("the Windows host was not built in this build folder (needs mingw-w64)");
+    if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("wineserver")).isEmpty())
+        QSKIP("wine is not installed; the Windows host is not run");
+
+    m_display = std::make_unique<XvfbDisplay>(QSize(5120, 1440));
+    QVERIFY2(m_display->isReady(), qPrintable(m_display->errorString()));
+
+    // One prefix for every run, made once: it takes wine a while.
+    if (!QFile::exists(m_prefix + QStringLiteral("/system.reg"))) {
+        QDir().mkpath(m_prefix);
+        QVERIFY2(wine(QStringLiteral("wineboot"), { QStringLiteral("-i") }),
+            "wineboot could not prepare the prefix");
+        // Monitors from Xinerama, which follows xrandr's monitors.
+        QVERIFY(wine(QStringLiteral("wine"),
+            { QStringLiteral("reg"), QStringLiteral("add"),
+                QStringLiteral("HKCU\\Software\\Wine\\X11 Driver"), QStringLiteral("/v"),
+                QStringLiteral("UseXRandR"), QStringLiteral("/t"), QStringLiteral("REG_SZ"),
+                QStringLiteral("/d"), QStringLiteral("N"), QStringLiteral("/f") }));
+        wine(QStringLiteral("wineserver"), { QStringLiteral("-w") });
+    }
+}
+
+void TestWin32Host::cleanupTestCase()
+{
+    if (m_display && m_display->isReady())
+        wine(QStringLiteral("wineserver"), { QStringLiteral("-k") });
+}
+
+QProcessEnvironment TestWin32Host::wineEnvironment() const
+{
+    QProcessEnvironment environment = m_display->environment();
+    environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
+    environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    // No Mono or Gecko installers while the prefix is made.
+    environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    return environment;
+}
+
+bool TestWin32Host::wine(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(wineEnvironment());
+    // Wine's output goes to files: a pipe left open by wineserver never ends.
+    process.setStandardOutputFile(m_outputs.filePath(QStringLiteral("wine.out")));
+    process.setStandardErrorFile(m_outputs.filePath(QStringLiteral("wine.err")));
+    process.start(program, arguments);
+    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// Wine reads the monitors when its server starts: a new layout needs a new server.
+void TestWin32Host::useMonitors(const QList<QRect> &monitors)
+{
+    if (monitors == m_monitors)
+        return;
+    wine(QStringLiteral("wineserver"), { QStringLiteral("-k") });
+    wine(QStringLiteral("wineserver"), { QStringLiteral("-w") });
+    QVERIFY2(m_display->setMonitors(monitors), qPrintable(m_display->errorString()));
+    // Kept for the runs of this layout; gone on its own should the test die.
+    QVERIFY(wine(QStringLiteral("wineserver"), { QStringLiteral("-p30") }));
+    m_monitors = monitors;
+}
+
+TestWin32Host::Run TestWin32Host::run(const QStringList &arguments)
+{
+    const QString out = m_outputs.filePath(QStringLiteral("run%1.txt").arg(++m_runs));
+    QProcess process;
+    process.setProcessEnvironment(wineEnvironment());
+    process.setStandardOutputFile(out + QStringLiteral(".stdout"));
+    process.setStandardErrorFile(out + QStringLiteral(".stderr"));
+    process.start(QStringLiteral("wine"),
+        QStringList { m_hostDir + QStringLiteral("/orvanta.exe"), QStringLiteral("--out=Z:") + out }
+            + arguments);
+    Run result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    QFile file(out);
+    if (file.open(QIODevice::ReadOnly))
+        result.lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return result;
+}
+
+void TestWin32Host::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("destroy over the channel")
+        << QStringList { "call:destroy" } << 0 << "engine destroyed";
+    QTest::newRow("system close command")
+        << QStringList { "close", "sleep:5000" } << 0 << "engine destroyed";
+    QTest::newRow("engine cannot start") << QStringList { "--fail-create" } << 1 << "";
+}
+
+void TestWin32Host::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLine);
+    useMonitors(oneMonitor);
+
+    const Run result = run(arguments);
+
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.lines.value(result.lines.size() - 1), lastLine);
+}
+
+void TestWin32Host::firstFrameFitsTheOnlyMonitor()
+{
+    useMonitors(oneMonitor);
+
+    const Run result = run({ "rect", "call:destroy" });
+
+    QCOMPARE(result.exitCode, 0);
+    // The view starts at the client size of a 1280 × 720 window at 96 dpi;
+    // the arguments after the program's name reach the engine.
+    QVERIFY(result.lines.value(0).startsWith("options 0 0 0 2"));
+    QVERIFY(result.lines.value(1).startsWith("view "));
+    QCOMPARE(result.lines.mid(2, 4),
+        QStringList({ "first frame", "event fit monitors=1 index=0",
+            "event applied (fit) 1920x1080 @0,0", rectLine(oneMonitor[0], "kiosk") }));
+}
+
+void TestWin32Host::spanAndFitOverThreeMonitors()
+{
+    useMonitors(threeMonitors);
+
+    const Run result = run({ "rect", "call:spanAllDisplays", "rect", "call:spanAllDisplays",
+        "call:fitPreferredDisplay", "rect", "call:destroy" });
+
+    QCOMPARE(result.exitCode, 0);
+    const int firstFrame = int(result.lines.indexOf("first frame"));
+    QVERIFY(firstFrame > 0);
+    QCOMPARE(result.lines.mid(firstFrame + 1),
+        QStringList({ "event fit monitors=3 index=1", "event applied (fit) 1280x1024 @1920,0",
+            rectLine(threeMonitors[1], "kiosk"), "call spanAllDisplays", "event span monitors=3",
+            "event applied (span) 5120x1440 @0,0", "reply success",
+            rectLine(QRect(0, 0, 5120, 1440), "kiosk"), "call spanAllDisplays",
+            "event span monitors=3", "event skip unchanged (span) 5120x1440 @0,0", "reply success",
+            "call fitPreferredDisplay", "event fit monitors=3 index=1",
+            "event applied (fit) 1280x1024 @1920,0", "reply success",
+            rectLine(threeMonitors[1], "kiosk"), "call destroy", "engine destroyed" }));
+}
+
+void TestWin32Host::windowedModeAndMonitorHotkeys()
+{
+    useMonitors(threeMonitors);
+
+    const Run result = run(
+        { "call:enterWindowedMode", "rect", "call:spanAllDisplays", "hotkey:next", "sleep:300",
+            "rect", "hotkey:next", "sleep:300", "rect", "hotkey:prev", "sleep:300", "rect",
+            "call:exitWindowedMode", "rect", "call:fitPreferredDisplay", "rect", "call:destroy" });
+
+    QCOMPARE(result.exitCode, 0);
+    const int entered = int(result.lines.indexOf("call enterWindowedMode"));
+    QVERIFY(entered > 0);
+    // Windowed: 1280 × 800 centred on the work area of the preferred monitor
+    // (wine's work area is the whole monitor); span is ignored; the hotkeys
+    // keep the offset from the monitor's corner and wrap around.
+    QCOMPARE(result.lines.mid(entered),
+        QStringList({ "call enterWindowedMode", "reply success",
+            rectLine(QRect(1920, 112, 1280, 800), "windowed"), "call spanAllDisplays",
+            "reply success", rectLine(QRect(3200, 112, 1280, 800), "windowed"),
+            rectLine(QRect(0, 112, 1280, 800), "windowed"),
+            rectLine(QRect(3200, 112, 1280, 800), "windowed"), "call exitWindowedMode",
+            "reply success", rectLine(QRect(3200, 112, 1280, 800), "windowed"),
+            "call fitPreferredDisplay", "event fit monitors=3 index=1",
+            "event applied (fit) 1280x1024 @1920,0", "reply success",
+            rectLine(threeMonitors[1], "kiosk"), "call destroy", "engine destroyed" }));
+}
+
+void TestWin32Host::aDisplayChangeResyncsAfterTheDebounce()
+{
+    useMonitors(threeMonitors);
+
+    const Run result = run({ "call:spanAllDisplays", "displaychange", "displaychange",
+        "wait:resync follow-up scheduled", "wait:resync timer fire",
+        "wait:skip unchanged (span) 5120x1440 @0,0", "call:enterWindowedMode", "displaychange",
+        "sleep:1000", "call:destroy" });
+
+    QCOMPARE(result.exitCode, 0);
+    const int changed = int(result.lines.indexOf("event WM_DISPLAYCHANGE"));
+    QVERIFY(changed > 0);
+    // Two changes in a row give one pass and one follow-up; in windowed mode
+    // a change is only logged.
+    QCOMPARE(result.lines.mid(changed),
+        QStringList({ "event WM_DISPLAYCHANGE", "event debounced resync scheduled",
+            "event WM_DISPLAYCHANGE", "event debounced resync scheduled", "event resync timer fire",
+            "event span monitors=3", "event skip unchanged (span) 5120x1440 @0,0",
+            "event resync follow-up scheduled", "event resync timer fire", "event span monitors=3",
+            "event skip unchanged (span) 5120x1440 @0,0", "call enterWindowedMode", "reply success",
+            "event WM_DISPLAYCHANGE", "call destroy", "engine destroyed" }));
+}
+
+void TestWin32Host::unknownMethodsAreNotImplemented()
+{
+    useMonitors(threeMonitors);
+
+    const Run result = run({ "call:maximize", "rect", "call:destroy" });
+
+    QCOMPARE(result.exitCode, 0);
+    const int called = int(result.lines.indexOf("call maximize"));
+    QVERIFY(called > 0);
+    QCOMPARE(result.lines.mid(called, 3),
+        QStringList(
+            { "call maximize", "reply not implemented", rectLine(threeMonitors[1], "kiosk") }));
+}
+
+QTEST_GUILESS_MAIN(TestWin32Host)
+#include "test_win32_host.moc"
