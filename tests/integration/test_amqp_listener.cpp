@@ -140,7 +140,7 @@ private slots:
             [&] { return inject<ServiceEqContext>()->aggregatedInWorkOrders().size() == 1; },
             20000));
         QCOMPARE(shownVersion(), 3);
-        QVERIFY(loggedContains(u"Rabbit raw[{\"method\":\"create_task\""_s));
+        QVERIFY(loggedContains(u"Rabbit raw[{\"data\":{\"component_key\":\"electronic-queue-app\""_s));
     }
 
     void messagesForOthersAreIgnored_data()
