@@ -72,6 +72,7 @@ QCoro::Task<> ServiceRabbit::start(RabbitMQConfig config)
 {
     ++m_listenerEpoch;
     co_await stopListen(true);
+    const quint64 startEpoch = m_listenerEpoch;
     m_contextCreatedAtByTerminal.clear();
 
     const auto amqp = inject<AmqpService>();
@@ -81,18 +82,18 @@ QCoro::Task<> ServiceRabbit::start(RabbitMQConfig config)
     Completion<> started;
     // The client outlives nothing it calls back into: each callback checks.
     const QPointer<ServiceRabbit> self(this);
-    amqp->onConnected = [self, started]() mutable {
-        [](QPointer<ServiceRabbit> self, Completion<> started) -> QCoro::Task<> {
+    amqp->onConnected = [self, started, startEpoch]() mutable {
+        [](QPointer<ServiceRabbit> self, Completion<> started, quint64 startEpoch) -> QCoro::Task<> {
             co_await QCoro::sleepFor(settleDelay);
             try {
                 if (!self)
                     throw std::runtime_error("Rabbit listener is gone");
-                co_await self->startConsumer();
+                co_await self->startConsumer(startEpoch);
                 started.complete();
             } catch (...) {
                 started.fail(std::current_exception());
             }
-        }(self, started);
+        }(self, started, startEpoch);
     };
     amqp->onDisconnected = [self, started]() mutable {
         if (self)
@@ -116,16 +117,28 @@ QCoro::Task<> ServiceRabbit::start(RabbitMQConfig config)
         started, startTimeout, u"Rabbit startListen: таймаут подключения к AMQP"_s);
 }
 
-QCoro::Task<> ServiceRabbit::startConsumer()
+QCoro::Task<> ServiceRabbit::startConsumer(quint64 startEpoch)
 {
+    // A stop (or a newer start) during the waits below ends this start.
+    const auto stillCurrent = [this, startEpoch] {
+        if (startEpoch != m_listenerEpoch || m_disposed)
+            throw std::runtime_error("Rabbit startListen: слушатель остановлен");
+    };
+    stillCurrent();
     const auto amqp = inject<AmqpService>();
     inject<ServiceConnectionHealth>()->markRabbitConnected();
-    if (!amqp->hasChannel())
+    if (!amqp->hasChannel()) {
         co_await amqp->openChannel();
-    AmqpClient *client = amqp->client();
+        stillCurrent();
+    }
+    const QPointer<AmqpClient> client = amqp->client();
     if (!client)
         throw std::runtime_error("AMQP client не инициализирован");
-    co_await client->consume(queueName());
+    const QString queue = queueName();
+    co_await client->consume(queue);
+    stillCurrent();
+    if (!client)
+        throw std::runtime_error("AMQP client не инициализирован");
     const quint64 epoch = ++m_listenerEpoch;
     QObject::connect(client, &AmqpClient::delivered, this, [this, epoch](const QByteArray &body) {
         if (epoch == m_listenerEpoch && !m_disposed)

@@ -54,7 +54,7 @@ public:
 
 private:
     QCoro::Task<> start(RabbitMQConfig config);
-    QCoro::Task<> startConsumer();
+    QCoro::Task<> startConsumer(quint64 startEpoch);
     void onError(const QString &error);
     void onDisconnected();
     QCoro::Task<> route(const RabbitMessage &message);

@@ -113,7 +113,10 @@ QCoro::Task<QList<Attribute>> ServiceTerminals::connectAttributes()
 
 QCoro::Task<ConnectResponse> ServiceTerminals::sendConnect(bool isShowDefaultErrors)
 {
-    ConnectData data { co_await connectAttributes() };
+    // Awaited into a variable of its own: GCC 12 destroys an aggregate built
+    // around a co_await twice.
+    QList<Attribute> attributes = co_await connectAttributes();
+    const ConnectData data { std::move(attributes) };
     Request<ConnectResponse> request(inject<TerminalsRestClient>()->sendConnect(
                                          m_terminalId, inject<AppConfig>()->componentKey, data),
         true, isShowDefaultErrors);
@@ -480,7 +483,8 @@ QCoro::Task<> ServiceTerminals::sendSelfPingBody(quint64 generation, QString rea
         [](std::shared_ptr<TerminalsRestClient> client, QString taskId,
             Completion<std::optional<ResponseDetails<TaskResponse>>> answer) -> QCoro::Task<> {
             Request<TaskResponse> poll(client->getTask(taskId), true, false);
-            answer.complete(co_await poll.send());
+            ResponseDetails<TaskResponse> polled = co_await poll.send();
+            answer.complete(std::move(polled));
         }(client, taskId, answer);
         const std::optional<ResponseDetails<TaskResponse>> polled = co_await answer;
 

@@ -24,7 +24,8 @@ template<class T> QCoro::Task<> forward(QCoro::Task<T> work, Completion<T> compl
             co_await std::move(work);
             completion.complete();
         } else {
-            completion.complete(co_await std::move(work));
+            T value = co_await std::move(work);
+            completion.complete(std::move(value));
         }
     } catch (...) {
         completion.fail(std::current_exception());

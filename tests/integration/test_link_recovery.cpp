@@ -1,0 +1,199 @@
+// The whole link with a private RabbitMQ and the stand-in backends: connect,
+// the first queue, the self-ping through the broker, and recovery from a
+// broker outage and from a terminals service that fails or hangs.
+
+#include "configs/app_config.h"
+#include "document_support.h"
+#include "models/root_payload.h"
+#include "rabbit_broker.h"
+#include "services/link/service_connection_health.h"
+#include "services/link/service_rabbit.h"
+#include "services/link/service_reconnect_manager.h"
+#include "services/link/service_terminals.h"
+#include "services/service_auth.h"
+#include "services/service_eq_context.h"
+#include "services/service_payloads.h"
+#include "setup_di.h"
+#include "sim_process.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString posTerminal = u"5b1f0c2e-8a4d-4e6b-9f3a-2c7d1e0b4a61"_s;
+constexpr int longWait = 90000;
+
+// The pairing of the seed's first code.
+RootPayload seedPairing()
+{
+    QFile seed(QStringLiteral(SIM_SEED));
+    if (!seed.open(QIODevice::ReadOnly))
+        return {};
+    const Json json = parseJsonDocument(seed.readAll().toStdString());
+    return RootPayload::fromJson(json.at("payloads").at(0));
+}
+
+} // namespace
+
+class TestLinkRecovery : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RabbitBroker> m_broker;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<RegistryScope> m_scope;
+
+    std::int64_t shownVersion() const
+    {
+        const auto version = inject<ServiceEqContext>()->lastVersion(posTerminal);
+        return version ? version->second : 0;
+    }
+
+    bool logged(const QString &text) const { return loggedLines().join(u'\n').contains(text); }
+
+    QString summary() const
+    {
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        return loggedMessages().constLast();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_broker = std::make_unique<RabbitBroker>();
+        if (!m_broker->isAvailable())
+            QSKIP(qPrintable(m_broker->errorString()));
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
+            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
+                + m_broker->simArguments());
+        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+    }
+
+    void init()
+    {
+        m_sim->reset();
+        m_scope = std::make_unique<RegistryScope>(false);
+        auto config = std::make_shared<AppConfig>();
+        config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
+            = m_sim->baseUrl().toString();
+        ServiceRegistry::instance().registerSingleton<AppConfig>(config);
+        setupDI();
+        inject<ToolsStorage>()->init();
+        inject<ServiceTerminals>()->init();
+        inject<ServiceConnectionHealth>()->init();
+        const auto payloads = inject<ServicePayloads>();
+        payloads->setData(seedPairing());
+        payloads->setSubscriptionMode(SubscriptionMode::terminalGroup);
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+
+        ServiceTerminals::PingTiming timing;
+        timing.interval = 500ms;
+        timing.timeout = 3000ms;
+        timing.pollPause = 200ms;
+        inject<ServiceTerminals>()->setPingTiming(timing);
+    }
+
+    void cleanup()
+    {
+        if (!m_scope)
+            return;
+        inject<ServiceTerminals>()->clear();
+        inject<ServiceReconnectManager>()->invalidate(u"test"_s);
+        waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
+        m_scope.reset();
+    }
+
+    void connectShowsTheFirstQueueAndPingsThroughTheBroker()
+    {
+        const auto terminals = inject<ServiceTerminals>();
+        waitOrThrow(terminals->sendConnect(false));
+        QVERIFY(terminals->connectData());
+        QVERIFY(inject<ServiceRabbit>()->isListening());
+        QVERIFY(terminals->isPingTimerActive());
+
+        // The bulk refresh of the connect makes the point-of-sale terminal publish.
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() > 0; }, longWait));
+        QVERIFY(logged(u"update_eq_context: bulk отправлен filter[Iiko.Terminal.Group.Id="_s));
+
+        // Self-pings come back through the broker and are confirmed there.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return summary().contains(u"pingУспехПоИсточнику["_s + u"rabbit"_s); },
+            longWait));
+        QVERIFY(!inject<ServiceConnectionHealth>()->offlineFallback());
+    }
+
+    // The broker goes away while the board listens: the self-ping fails, the
+    // offline fallback turns on and reconnects follow the back-off; once the
+    // broker is back the board reconnects by itself and shows the newest queue.
+    void brokerOutageIsHealedByItself()
+    {
+        const auto terminals = inject<ServiceTerminals>();
+        const auto health = inject<ServiceConnectionHealth>();
+        const auto reconnects = inject<ServiceReconnectManager>();
+        waitOrThrow(terminals->sendConnect(false));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() > 0; }, longWait));
+        QSignalSpy scheduled(reconnects.get(), &ServiceReconnectManager::retryScheduled);
+
+        QVERIFY(m_broker->stop());
+        QVERIFY(QTest::qWaitFor([&] { return health->offlineFallback(); }, longWait));
+        QVERIFY(logged(u"_onPingTimerFire: self-ping не прошёл, recoverConnection"_s));
+        QVERIFY(QTest::qWaitFor([&] { return scheduled.count() >= 2; }, longWait));
+        QCOMPARE(scheduled.at(0).at(1).value<std::chrono::seconds>().count(), 2);
+        QCOMPARE(scheduled.at(1).at(1).value<std::chrono::seconds>().count(), 4);
+
+        // The queue moves on while the board cannot hear it.
+        const std::int64_t before = shownVersion();
+        QCOMPARE(m_sim->sendJson("POST", u"/sim/pos/publish"_s, QJsonObject {}).status, 200);
+
+        QVERIFY(m_broker->start());
+        QVERIFY(QTest::qWaitFor([&] { return logged(u"полный реконнект успешен"_s); }, longWait));
+        QVERIFY(!health->offlineFallback());
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() > before; }, longWait));
+        QVERIFY(inject<ServiceRabbit>()->isListening());
+    }
+
+    void failingOrSilentTerminalsServiceEndsInRetries_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("answers 500")
+            << QJsonObject { { u"status"_s, 500 } } << u"ошибка полного реконнекта"_s;
+        QTest::newRow("never answers")
+            << QJsonObject { { u"delayMs"_s, 20000 } } << u"таймаут шага[sendConnect]"_s;
+    }
+
+    void failingOrSilentTerminalsServiceEndsInRetries()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, logged);
+        const auto reconnects = inject<ServiceReconnectManager>();
+        QSignalSpy scheduled(reconnects.get(), &ServiceReconnectManager::retryScheduled);
+        fault.insert(u"path"_s, u"/connect$"_s);
+        QVERIFY(m_sim->addFault(fault));
+
+        QVERIFY(
+            !waitOrThrow(inject<ServiceTerminals>()->recoverConnection(u"таймер_ping"_s, 3000ms)));
+        QVERIFY2(this->logged(logged), qPrintable(loggedLines().join(u'\n')));
+        QCOMPARE(scheduled.count(), 1);
+        QCOMPARE(scheduled.at(0).at(0).toInt(), 1);
+
+        // The retry two seconds later finds the service well again.
+        QVERIFY(
+            QTest::qWaitFor([&] { return this->logged(u"полный реконнект успешен"_s); }, longWait));
+        QCOMPARE(reconnects->consecutiveFailures(), 0);
+        QVERIFY(inject<ServiceTerminals>()->connectData());
+    }
+};
+
+ORVANTA_GUI_TEST_MAIN(TestLinkRecovery)
+#include "test_link_recovery.moc"
