@@ -288,6 +288,28 @@ private slots:
         QVERIFY(sender->buffer().empty() || sender->buffer().size() < 3); // the batch is gone
     }
 
+    void failedPushKeepsItsEventsForTheNextOne()
+    {
+        const auto sender = inject<ServiceLogSender>();
+        sender->init();
+        logI(u"kept line"_s);
+        m_sim->addFault({ { u"path"_s, u"^/loki/"_s }, { u"status"_s, 503 } });
+        waitOrThrow(sender->sendLogs());
+        QVERIFY(m_sim->logs().isEmpty());
+        QVERIFY(loggedMessages().join(u'\n').contains(
+            u"Ошибка при отправке логов в loki [Ошибка отправки логов код(503)"_s));
+        QVERIFY(sender->isTimerActive());
+
+        waitOrThrow(sender->sendLogs());
+        QStringList shipped;
+        for (const QJsonValue &value : m_sim->logs()[0][u"values"_s].toArray())
+            shipped << value[1].toString();
+        QVERIFY(shipped.contains(
+            u"[TestTerminalLink.failedPushKeepsItsEventsForTheNextOne] kept line"_s));
+        for (const auto &event : sender->buffer())
+            QVERIFY(!event.message.endsWith(u"kept line"_s));
+    }
+
     void tooOldEventsAreDroppedAsTheServerSays()
     {
         const auto sender = inject<ServiceLogSender>();
