@@ -56,13 +56,15 @@ QByteArray contextEnvelope(const QString &board, std::int64_t version)
     for (int i = 0; i < 20; ++i)
         orders.append(
             QJsonObject { { u"id"_s, u"o%1"_s.arg(i) }, { u"number"_s, QString::number(100 + i) },
-                { u"statusChangedAt"_s, u"2026-12-15T10:00:00Z"_s } });
+                { u"statusChangedAt"_s,
+                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) } });
     const QJsonObject payload { { u"terminalId"_s, posTerminal },
         { u"componentKey"_s, u"electronic-queue-app"_s },
         { u"staticContextHash"_s,
             inject<ServiceEqContext>()->staticHash(posTerminal).value_or(u"h"_s) },
         { u"queue"_s, QJsonObject { { u"inProgress"_s, orders }, { u"ready"_s, QJsonArray {} } } },
-        { u"generation"_s, u"bench"_s }, { u"version"_s, qint64(version) } };
+        { u"generation"_s, inject<ServiceEqContext>()->lastVersion(posTerminal)->first },
+        { u"version"_s, qint64(version) } };
     const QJsonObject task { { u"id"_s, u"b%1"_s.arg(version) }, { u"terminal_id"_s, board },
         { u"component_key"_s, u"electronic-queue-app"_s }, { u"method"_s, u"eq_update_context"_s },
         { u"payload"_s, payload } };

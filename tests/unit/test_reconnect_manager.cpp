@@ -19,6 +19,7 @@ struct FakeLink
     bool paired = true;
     int stops = 0;
     int connects = 0;
+    int finished = 0; // steps that ran to their end, timed out or not
     QList<bool> reconnectingFlags;
     std::function<void()> duringConnect;
 
@@ -28,12 +29,14 @@ struct FakeLink
             [this]() -> QCoro::Task<> {
                 ++stops;
                 co_await QCoro::sleepFor(stopTakes);
+                ++finished;
             },
             [this]() -> QCoro::Task<> {
                 ++connects;
                 if (duringConnect)
                     duringConnect();
                 co_await QCoro::sleepFor(connectTakes);
+                ++finished;
                 if (connectFails)
                     throw std::runtime_error("connect refused");
             },
@@ -141,6 +144,9 @@ private slots:
                 qPrintable(loggedLines().join(u'\n')));
             QCOMPARE(link.connects, stopMs > 600 ? 0 : 1);
         }
+        // A timed-out step is not cancelled; let it end before the next case.
+        QVERIFY(
+            QTest::qWaitFor([&] { return link.finished == link.stops + link.connects; }, 10000));
     }
 
     void resetDuringConnectAbortsWithoutRetry()
