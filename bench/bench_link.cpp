@@ -7,6 +7,7 @@
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
 #include "amqp_test_client.h"
+#include "board_services.h"
 #include "configs/app_config.h"
 #include "models/root_payload.h"
 #include "rabbit_broker.h"
@@ -170,20 +171,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    auto config = std::make_shared<AppConfig>();
-    config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
-        = sim.baseUrl().toString();
-    ServiceRegistry::instance().registerSingleton<AppConfig>(config);
-    setupDI();
-    inject<ToolsStorage>()->init();
-    inject<ServiceTerminals>()->init();
-    inject<ServiceConnectionHealth>()->init();
+    registerBoardServices(sim);
     QFile seed(QStringLiteral(SIM_SEED));
     seed.open(QIODevice::ReadOnly);
     inject<ServicePayloads>()->setData(RootPayload::fromJson(
         parseJsonDocument(seed.readAll().toStdString()).at("payloads").at(0)));
     inject<ServicePayloads>()->setSubscriptionMode(SubscriptionMode::terminalGroup);
-    QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
     ServiceTerminals::PingTiming timing;
     timing.interval = 1000ms;
     timing.timeout = 3000ms;

@@ -6,6 +6,7 @@
 //     (the download is streamed to disk, so the peak stays near the steady size).
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
+#include "board_services.h"
 #include "configs/app_config.h"
 #include "models/iso_date_time.h"
 #include "services/service_auth.h"
@@ -124,13 +125,7 @@ void measureStore(const QString &simProgram, const QString &seed)
         std::fprintf(stderr, "sim: %s\n", qPrintable(sim.errorString()));
         return;
     }
-    auto config = std::make_shared<AppConfig>();
-    config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
-        = sim.baseUrl().toString();
-    ServiceRegistry::instance().registerSingleton<AppConfig>(config);
-    setupDI();
-    inject<ToolsStorage>()->init();
-    QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+    registerBoardServices(sim);
     const auto store = inject<ServiceEqContext>();
 
     // The first context of each terminal pulls its configuration and media.

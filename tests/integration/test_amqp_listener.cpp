@@ -3,6 +3,7 @@
 // go to the stand-in backends.
 
 #include "amqp_test_client.h"
+#include "board_services.h"
 #include "configs/app_config.h"
 #include "rabbit_broker.h"
 #include "services/link/service_connection_health.h"
@@ -106,15 +107,7 @@ private slots:
     {
         m_sim->reset();
         m_scope = std::make_unique<RegistryScope>(false);
-        auto config = std::make_shared<AppConfig>();
-        config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
-            = m_sim->baseUrl().toString();
-        ServiceRegistry::instance().registerSingleton<AppConfig>(config);
-        setupDI();
-        inject<ToolsStorage>()->init();
-        inject<ServiceTerminals>()->init();
-        inject<ServiceConnectionHealth>()->init();
-        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        registerBoardServices(*m_sim);
 
         m_publisher = std::make_unique<AmqpTestClient>(m_broker->host(), m_broker->port(),
             m_broker->user(), m_broker->password(), m_broker->vhost());
@@ -140,7 +133,8 @@ private slots:
             [&] { return inject<ServiceEqContext>()->aggregatedInWorkOrders().size() == 1; },
             20000));
         QCOMPARE(shownVersion(), 3);
-        QVERIFY(loggedContains(u"Rabbit raw[{\"data\":{\"component_key\":\"electronic-queue-app\""_s));
+        QVERIFY(
+            loggedContains(u"Rabbit raw[{\"data\":{\"component_key\":\"electronic-queue-app\""_s));
     }
 
     void messagesForOthersAreIgnored_data()

@@ -2,6 +2,7 @@
 // the first queue, the self-ping through the broker, and recovery from a
 // broker outage and from a terminals service that fails or hangs.
 
+#include "board_services.h"
 #include "configs/app_config.h"
 #include "document_support.h"
 #include "models/root_payload.h"
@@ -83,18 +84,10 @@ private slots:
     {
         m_sim->reset();
         m_scope = std::make_unique<RegistryScope>(false);
-        auto config = std::make_shared<AppConfig>();
-        config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
-            = m_sim->baseUrl().toString();
-        ServiceRegistry::instance().registerSingleton<AppConfig>(config);
-        setupDI();
-        inject<ToolsStorage>()->init();
-        inject<ServiceTerminals>()->init();
-        inject<ServiceConnectionHealth>()->init();
+        registerBoardServices(*m_sim);
         const auto payloads = inject<ServicePayloads>();
         payloads->setData(seedPairing());
         payloads->setSubscriptionMode(SubscriptionMode::terminalGroup);
-        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
 
         ServiceTerminals::PingTiming timing;
         timing.interval = 500ms;

@@ -1,6 +1,7 @@
 // The REST side of the terminal link against the stand-in backends: connect
 // attributes, waiting queue tasks, the local configuration and log shipping.
 
+#include "board_services.h"
 #include "configs/app_config.h"
 #include "document_support.h"
 #include "models/root_payload.h"
@@ -100,16 +101,7 @@ private slots:
         m_sim->reset();
         m_sim->clearRequests();
         m_scope = std::make_unique<RegistryScope>(false);
-        auto config = std::make_shared<AppConfig>();
-        config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
-            = m_sim->baseUrl().toString();
-        config->logPushUrl = m_sim->url(u"/loki/api/v1/push"_s).toString();
-        ServiceRegistry::instance().registerSingleton<AppConfig>(config);
-        setupDI();
-        inject<ToolsStorage>()->init();
-        inject<ServiceTerminals>();
-        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
-        inject<ServiceTerminals>()->init();
+        registerBoardServices(*m_sim);
     }
 
     void cleanup()
