@@ -161,6 +161,9 @@ void measureStore(const QString &simProgram, const QString &seed)
 
 int main(int argc, char *argv[])
 {
+    // Nothing is drawn: without a display, run on the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv); // fonts are registered with the GUI font database
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
