@@ -19,13 +19,8 @@ UpdateConfigData UpdateConfigData::decode(const JsonReader &reader)
 
 Json UpdateConfigData::toJson() const
 {
-    Json json = Json::object();
-    json["terminal_id"] = toStdString(terminalId);
-    json["key"] = toStdString(key);
-    json["data"] = data;
-    if (updatedAt)
-        json["updated_at"] = toStdString(*updatedAt);
-    return json;
+    // Written like a stored component configuration, which it becomes.
+    return TerminalComponentConfig { terminalId, key, data, updatedAt }.toJson();
 }
 
 std::optional<TerminalConfigData> UpdateConfigData::settings() const
