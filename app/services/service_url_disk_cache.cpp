@@ -64,6 +64,7 @@ QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
 {
     const quint64 generation = ++m_syncGeneration;
     const QStringList wanted = wantedSet(addresses);
+    m_latestWanted = wanted;
     std::optional<QString> failure;
     try {
         if (!m_loaded)
@@ -96,8 +97,12 @@ QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
                 emit changed();
                 downloaded = true;
             }
-            if (generation != m_syncGeneration)
+            if (generation != m_syncGeneration) {
+                // The newer sync pruned while this download ran; what it
+                // does not want must not stay.
+                prune(m_latestWanted);
                 co_return;
+            }
         }
         if (!downloaded)
             emit changed();

@@ -70,6 +70,7 @@ private:
     QString m_directory;
     std::vector<std::pair<QString, QString>> m_index; // address → file, in insertion order
     quint64 m_syncGeneration = 0;
+    QStringList m_latestWanted; // of the newest sync
     bool m_loaded = false;
     std::chrono::milliseconds m_transferTimeout { std::chrono::seconds(120) };
     QNetworkAccessManager m_network;

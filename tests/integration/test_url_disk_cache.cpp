@@ -154,6 +154,39 @@ private slots:
         QCOMPARE(folderEntries().size(), 2);
     }
 
+    void downloadRunningDuringAPruneDoesNotStay_data()
+    {
+        QTest::addColumn<QStringList>("newer"); // media the newer call wants; empty: clear()
+        QTest::newRow("newer sync") << QStringList { u"animated.gif"_s };
+        QTest::newRow("clear") << QStringList();
+    }
+
+    // The newer call prunes while the older one's download still runs; that
+    // file is pruned as soon as it lands, without waiting for another sync.
+    void downloadRunningDuringAPruneDoesNotStay()
+    {
+        QFETCH(QStringList, newer);
+        m_sim->addFault({ { u"path"_s, u"^/media/clip-long.mp4"_s }, { u"delayMs"_s, 500 } });
+        auto cache = makeCache();
+        auto older = cache->sync({ media(u"clip-long.mp4"_s), media(u"landscape.png"_s) });
+        QVERIFY(QTest::qWaitFor([&] { return !mediaRequests().isEmpty(); }));
+        QStringList wanted;
+        for (const QString &path : std::as_const(newer))
+            wanted << media(path);
+        auto takeOver = wanted.isEmpty() ? cache->clear() : cache->sync(wanted);
+        QCoro::waitFor(std::move(older));
+        QCoro::waitFor(std::move(takeOver));
+
+        QCOMPARE(cache->pathFor(media(u"clip-long.mp4"_s)), std::nullopt);
+        const QStringList paths = cache->readyPathsFor(wanted);
+        QCOMPARE(paths.size(), wanted.size());
+        QStringList expected { u"index.json"_s };
+        for (const QString &path : paths)
+            expected << QFileInfo(path).fileName();
+        expected.sort();
+        QCOMPARE(folderEntries(), expected);
+    }
+
     void overlappingSyncsShareTheRunningDownload()
     {
         m_sim->addFault({ { u"path"_s, u"^/media/clip-long.mp4"_s }, { u"delayMs"_s, 500 } });
