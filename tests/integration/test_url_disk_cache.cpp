@@ -3,6 +3,7 @@
 #include "services/service_url_disk_cache.h"
 #include "sim_process.h"
 #include "test_support.h"
+#include "unreachable_host.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -236,6 +237,28 @@ private slots:
         for (const QString &entry : folderEntries())
             QVERIFY2(!entry.endsWith(u".tmp"_s), qPrintable(entry));
         QCOMPARE(folderEntries().size(), 2);
+    }
+
+    // A media host that does not answer costs the connect limit, not the
+    // much longer stall limit, and the sync goes on with the next address.
+    void unreachableHostIsGivenUpAtTheConnectLimit()
+    {
+        UnreachableHost host;
+        QVERIFY(host.isReady());
+        const QString unreachable = host.url(u"/media/landscape.png"_s).toString();
+        auto cache = makeCache();
+        cache->setConnectTimeout(std::chrono::milliseconds(300));
+        cache->setTransferTimeout(std::chrono::seconds(20));
+        QCoro::waitFor(cache->sync({ unreachable, media(u"portrait.png"_s) }));
+
+        QCOMPARE(cache->pathFor(unreachable), std::nullopt);
+        QVERIFY(cache->pathFor(media(u"portrait.png"_s)));
+        const QStringList failures = loggedLines().filter(
+            u"banner cache: download failed looksLikeVideo=false url["_s + unreachable + u']');
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(u"no connection within 300 ms"_s),
+            qPrintable(failures.first()));
+        QCOMPARE(folderEntries().size(), 2); // the portrait and the index
     }
 
     // The board is killed (power cut, task manager) while a font file is
