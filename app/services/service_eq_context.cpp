@@ -4,9 +4,9 @@
 #include "api/terminals_rest_client.h"
 #include "models/document_error.h"
 #include "services/eq_static_config_parser.h"
+#include "services/link/service_connection_health.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_payloads.h"
-#include "services/link/service_connection_health.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
@@ -17,7 +17,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +97,17 @@ std::optional<QString> cachedIconPath(const QString &address)
 QColor borderColorOf(const EqLoyaltyTagItem &tag)
 {
     return ToolsQueueColor::tryParseHex(tag.borderColor).value_or(QColor(Qt::black));
+}
+
+// Qt knows a font by the family written inside its file, which need not be
+// the name the configuration gives it; the configured name becomes an alias
+// of the registered families so that the cards find the font by it.
+void aliasConfiguredFamily(const QString &configured, const QStringList &registered)
+{
+    if (registered.contains(configured, Qt::CaseInsensitive))
+        return;
+    QFont::removeSubstitutions(configured);
+    QFont::insertSubstitutions(configured, registered);
 }
 
 const EqLoyaltyTagItem *findTag(const EqPluginStaticConfig *config, const QString &name)
@@ -427,11 +440,17 @@ void ServiceEqContext::loadConfigFonts()
                             .add("path", *path)));
                     continue;
                 }
-                if (QFontDatabase::addApplicationFontFromData(bytes) < 0)
+                const int id = QFontDatabase::addApplicationFontFromData(bytes);
+                if (id < 0)
                     throw std::runtime_error("the font could not be registered");
+                const QStringList registered = QFontDatabase::applicationFontFamilies(id);
+                if (registered.isEmpty())
+                    throw std::runtime_error("the font file names no family");
+                aliasConfiguredFamily(family, registered);
                 m_loadedFontFamilies.insert(family);
                 ToolsOrderNumberMetrics::clear();
-                logI(line(u"config font loaded"_s, Fields().add("family", family)));
+                logI(line(u"config font loaded"_s,
+                    Fields().add("family", family).add("registered", registered)));
             } catch (const std::exception &error) {
                 logE(line(u"config font load failed"_s, Fields().add("family", family)), error);
             }

@@ -28,7 +28,8 @@ class ServiceEqContext : public QObject
 
 public:
     static constexpr std::chrono::seconds bannerCacheRetryInterval { 600 };
-    static inline const QString defaultOrderFontFamily = QString::fromLatin1(BundledFonts::orderFontFamily);
+    static inline const QString defaultOrderFontFamily
+        = QString::fromLatin1(BundledFonts::orderFontFamily);
 
     QCoro::Task<> applyDynamicContext(
         ElectronicQueueDynamicContext context, bool markConnectionHealthy = true);

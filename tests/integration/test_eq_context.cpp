@@ -13,7 +13,10 @@
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 
+#include <QFile>
+#include <QFontInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -313,6 +316,34 @@ private slots:
 
         QTRY_COMPARE(m_host->calls, requests);
         QCOMPARE(inject<ToolsAppWindow>()->rememberedScreenCount(), 1);
+    }
+
+    // A font file names its own family, which the configuration may call
+    // otherwise; the cards ask for the configured name and must get the file.
+    void configuredFontIsFoundUnderItsConfiguredName()
+    {
+        QTemporaryDir mediaFolder;
+        QVERIFY(QFile::copy(
+            u":/fonts/inter/Inter-Regular.otf"_s, mediaFolder.filePath(u"brand.otf"_s)));
+        SimProcess media(QStringLiteral(ORVANTA_SIM),
+            QStringList {
+                u"--seed"_s, QStringLiteral(SIM_SEED), u"--media"_s, mediaFolder.path() });
+        QVERIFY2(media.isReady(), qPrintable(media.errorString()));
+        const QString url = media.url(u"/media/brand.otf"_s).toString();
+        storePluginConfig(seedTerminal,
+            QJsonObject { { u"electronicQueue"_s,
+                QJsonObject { { u"visual"_s,
+                    QJsonObject { { u"font"_s,
+                        QJsonObject { { u"fontFamily"_s, u"Brand Numbers"_s },
+                            { u"url"_s, url } } } } } } } });
+
+        QCoro::waitFor(store()->pullEarlyStatic(pluginKey, seedTerminal));
+        QCoro::waitFor(store()->ensureStartupMediaReady());
+
+        QCOMPARE(store()->orderFontFamily(), u"Brand Numbers"_s);
+        QCOMPARE(QFontInfo(QFont(store()->orderFontFamily())).family(), u"Inter"_s);
+        QVERIFY(loggedMessages().join(u'\n').contains(
+            u"config font loaded family[Brand Numbers] registered[Inter]"_s));
     }
 
     void startupMediaRegistersTheConfiguredFont()
