@@ -163,12 +163,16 @@ QCoro::Task<> ServiceEqContext::applyDynamicContext(
     if (freshness && !(lastFreshness && *lastFreshness > *freshness))
         m_lastFreshness.insert(terminalId, *freshness);
 
-    co_await commitDynamicContext(std::move(context), markConnectionHealthy);
+    const quint64 ticket = ++m_lastCommitTicket;
+    m_newestCommits.insert(terminalId, ticket);
+    auto commit = commitDynamicContext(std::move(context), markConnectionHealthy, ticket);
+    co_await std::move(commit);
 }
 
 QCoro::Task<> ServiceEqContext::commitDynamicContext(
-    ElectronicQueueDynamicContext context, bool markConnectionHealthy)
+    ElectronicQueueDynamicContext context, bool markConnectionHealthy, quint64 ticket)
 {
+    QPointer<ServiceEqContext> self(this);
     const QString terminalId = context.terminalId;
     const std::optional<QString> cachedHash = m_staticHashes.value(terminalId);
     const bool shouldPullStatic = !cachedHash || *cachedHash != context.staticContextHash;
@@ -190,7 +194,11 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
                 .add("newHash", context.staticContextHash)));
         std::optional<QString> failure;
         try {
-            co_await pullStaticContext(context.componentKey, context.staticContextHash, terminalId);
+            auto pull = pullStaticContext(
+                context.componentKey, context.staticContextHash, terminalId, ticket);
+            co_await std::move(pull);
+            if (!self)
+                co_return;
             logI(line(u"eq_update_context: pull статики плагина завершён"_s,
                 Fields()
                     .add("terminalId", terminalId)
@@ -212,6 +220,18 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
             Fields().add("terminalId", terminalId).add("hash", context.staticContextHash)));
     }
 
+    if (!self)
+        co_return;
+    // Contexts of one terminal overlap while they pull; a newer one (or a
+    // reset) may have committed meanwhile, and its queue must stay.
+    if (!isNewestCommit(terminalId, ticket)) {
+        logI(line(u"eq_update_context: принят более новый контекст — очередь не применяется"_s,
+            Fields()
+                .add("terminalId", terminalId)
+                .add("generation", context.generation)
+                .add("version", context.version)));
+        co_return;
+    }
     m_snapshots.insert(terminalId, Snapshot { context.queue.inProgress, context.queue.ready });
     logI(line(u"eq_update_context: очередь применена"_s,
         Fields()
@@ -223,9 +243,11 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
     emit changed();
 }
 
-QCoro::Task<> ServiceEqContext::pullStaticContext(
-    QString componentKey, std::optional<QString> expectedHash, QString terminalId)
+QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
+    std::optional<QString> expectedHash, QString terminalId, std::optional<quint64> commitTicket)
 {
+    QPointer<ServiceEqContext> self(this);
+    const quint64 epoch = m_epoch;
     logI(line(u"pull static: старт getTerminal (plugin)"_s,
         Fields()
             .add("terminalId", terminalId)
@@ -234,6 +256,16 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(
     Request<TerminalDto> request(
         inject<TerminalsRestClient>()->getTerminal(terminalId), true, false);
     const ResponseDetails<TerminalDto> result = co_await request.send();
+    if (!self)
+        co_return;
+    if (epoch != m_epoch || (commitTicket && !isNewestCommit(terminalId, *commitTicket))) {
+        logI(line(u"pull static: ответ устарел — не сохраняем"_s,
+            Fields()
+                .add("terminalId", terminalId)
+                .add("componentKey", componentKey)
+                .add("expectedHash", expectedHash)));
+        co_return;
+    }
     if (!result.data) {
         QString error = u"Failed pull static context"_s;
         if (result.errorApi)
@@ -385,8 +417,10 @@ QCoro::Task<> ServiceEqContext::syncBannerCache()
     const QStringList urls = m_appStatic ? m_appStatic->collectAllBannerUrls() : QStringList();
     logI(line(u"banner cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
     QPointer<ServiceEqContext> self(this);
-    co_await inject<ServiceBannerCache>()->sync(urls);
-    if (!self || m_bannerCacheRetryTimer)
+    const quint64 epoch = m_epoch;
+    auto sync = inject<ServiceBannerCache>()->sync(urls);
+    co_await std::move(sync);
+    if (!self || epoch != m_epoch || m_bannerCacheRetryTimer)
         co_return;
     m_bannerCacheRetryTimer = std::make_unique<QTimer>();
     m_bannerCacheRetryTimer->setInterval(bannerCacheRetryInterval);
@@ -402,8 +436,10 @@ QCoro::Task<> ServiceEqContext::syncIconCache()
     const QStringList urls = collectStaticMediaUrls(configs);
     logI(line(u"icon cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
     QPointer<ServiceEqContext> self(this);
-    co_await inject<ServiceIconCache>()->sync(urls);
-    if (!self)
+    const quint64 epoch = m_epoch;
+    auto sync = inject<ServiceIconCache>()->sync(urls);
+    co_await std::move(sync);
+    if (!self || epoch != m_epoch)
         co_return;
     loadConfigFonts();
     emit changed();
@@ -515,6 +551,7 @@ void ServiceEqContext::retainOnlyPluginTerminals(const QStringList &terminalIds)
         m_staticHashes.remove(terminal);
         m_lastVersions.remove(terminal);
         m_lastFreshness.remove(terminal);
+        m_newestCommits.remove(terminal);
     }
     logI(u"eq_update_context: prune out-of-scope terminals removed["_s + removed.join(u", "_s)
         + u"] keep["_s + keep.join(u", "_s) + u']');
@@ -523,6 +560,8 @@ void ServiceEqContext::retainOnlyPluginTerminals(const QStringList &terminalIds)
 
 void ServiceEqContext::reset()
 {
+    ++m_epoch;
+    m_newestCommits.clear();
     m_appStatic.reset();
     m_pluginStatics.clear();
     m_staticHashes.clear();
