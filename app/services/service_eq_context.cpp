@@ -414,14 +414,27 @@ void ServiceEqContext::startMediaSync()
 
 QCoro::Task<> ServiceEqContext::syncBannerCache()
 {
-    const QStringList urls = m_appStatic ? m_appStatic->collectAllBannerUrls() : QStringList();
-    logI(line(u"banner cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
-    QPointer<ServiceEqContext> self(this);
-    const quint64 epoch = m_epoch;
-    auto sync = inject<ServiceBannerCache>()->sync(urls);
-    co_await std::move(sync);
-    if (!self || epoch != m_epoch || m_bannerCacheRetryTimer)
-        co_return;
+    if (m_appStatic) {
+        const QStringList urls = m_appStatic->collectAllBannerUrls();
+        logI(line(u"banner cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
+        QPointer<ServiceEqContext> self(this);
+        const quint64 epoch = m_epoch;
+        auto sync = inject<ServiceBannerCache>()->sync(urls);
+        co_await std::move(sync);
+        if (!self || epoch != m_epoch)
+            co_return;
+    } else {
+        // Without a configuration the wanted set is unknown, not empty:
+        // syncing would delete every banner only to download them again.
+        logI(u"banner cache sync: skipped, no board configuration yet"_s);
+    }
+    startBannerCacheRetryTimer();
+}
+
+void ServiceEqContext::startBannerCacheRetryTimer()
+{
+    if (m_bannerCacheRetryTimer)
+        return;
     m_bannerCacheRetryTimer = std::make_unique<QTimer>();
     m_bannerCacheRetryTimer->setInterval(bannerCacheRetryInterval);
     connect(m_bannerCacheRetryTimer.get(), &QTimer::timeout, this, [this] { syncBannerCache(); });
@@ -430,6 +443,11 @@ QCoro::Task<> ServiceEqContext::syncBannerCache()
 
 QCoro::Task<> ServiceEqContext::syncIconCache()
 {
+    // As for banners: no plug-in configuration yet means nothing is known.
+    if (m_pluginStatics.isEmpty()) {
+        logI(u"icon cache sync: skipped, no plug-in configuration yet"_s);
+        co_return;
+    }
     QList<EqPluginStaticConfig> configs;
     for (const QString &terminal : m_pluginStatics.keys())
         configs << *m_pluginStatics.find(terminal);

@@ -94,6 +94,7 @@ private:
     void storePluginStatic(const QString &terminalId, const QString &componentKey, const Json &data,
         const std::optional<QString> &expectedHash);
     QCoro::Task<> syncBannerCache();
+    void startBannerCacheRetryTimer();
     QCoro::Task<> syncIconCache();
     void startMediaSync();
     void loadConfigFonts();

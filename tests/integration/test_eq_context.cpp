@@ -407,6 +407,30 @@ private slots:
         QVERIFY(!store()->isBannerRetryTimerActive());
     }
 
+    // At a start the caches are synchronised before the configurations are
+    // known; what they hold from the last run must not be deleted then.
+    void cachedMediaSurviveAStartBeforeTheConfigurationsArrive()
+    {
+        const Json appConfig = exampleAppConfig();
+        const auto startWithConfigurations = [&] {
+            QCoro::waitFor(store()->applyStaticConfig(appConfig, seedTerminal));
+            QCoro::waitFor(store()->pullEarlyStatic(pluginKey, seedTerminal));
+            QCoro::waitFor(store()->ensureStartupMediaReady());
+        };
+        QCoro::waitFor(inject<ServiceBannerCache>()->clear());
+        QCoro::waitFor(inject<ServiceIconCache>()->clear());
+        startWithConfigurations();
+        QVERIFY(mediaRequests().contains(u"landscape.png"_s)); // a banner
+        QVERIFY(mediaRequests().contains(u"crown.svg"_s)); // an icon
+
+        stopBoard();
+        startBoard();
+        m_sim->clearRequests();
+        QCoro::waitFor(store()->ensureStartupMediaReady()); // nothing known yet
+        startWithConfigurations();
+        QCOMPARE(mediaRequests(), QStringList());
+    }
+
     // A font file names its own family, which the configuration may call
     // otherwise; the cards ask for the configured name and must get the file.
     void configuredFontIsFoundUnderItsConfiguredName()
