@@ -4,6 +4,7 @@
 #include "tools/banner_tools.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QSet>
 
@@ -14,6 +15,21 @@ namespace {
 QString flag(bool value)
 {
     return value ? u"true"_s : u"false"_s;
+}
+
+// The whole first frame is decoded, not only the header: a picture whose
+// header is intact but whose body is broken would never show.
+QSize decodedFirstFrameSize(const QString &path, const QString &address)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage frame = reader.read();
+    if (frame.isNull() || frame.size().isEmpty()) {
+        logE(u"banner catalog: failed to decode path="_s + path + u" url=["_s + address + u']',
+            reader.errorString());
+        return {};
+    }
+    return frame.size();
 }
 
 } // namespace
@@ -59,16 +75,9 @@ std::optional<BannerCreative> ServiceBannerCatalog::creativeForFile(
         logW(u"banner catalog: empty image file path="_s + path + u" url=["_s + address + u']');
         return std::nullopt;
     }
-    // The size comes from the picture's header where the format allows;
-    // nothing is decoded beyond what that needs.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size().isValid() ? reader.size() : reader.read().size();
-    if (!size.isValid() || size.isEmpty()) {
-        logE(u"banner catalog: failed to decode path="_s + path + u" url=["_s + address + u']',
-            reader.errorString());
+    const QSize size = decodedFirstFrameSize(path, address);
+    if (size.isEmpty())
         return std::nullopt;
-    }
     ++m_measured;
     const BannerCreative picture { path, BannerSourceType::file, size.width(), size.height(),
         BannerTools::classifyBannerFormat(size.width(), size.height()), false, false };

@@ -4,9 +4,9 @@
 #include "api/terminals_rest_client.h"
 #include "models/document_error.h"
 #include "services/eq_static_config_parser.h"
+#include "services/link/service_connection_health.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_payloads.h"
-#include "services/link/service_connection_health.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
@@ -17,7 +17,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +99,17 @@ QColor borderColorOf(const EqLoyaltyTagItem &tag)
     return ToolsQueueColor::tryParseHex(tag.borderColor).value_or(QColor(Qt::black));
 }
 
+// Qt knows a font by the family written inside its file, which need not be
+// the name the configuration gives it; the configured name becomes an alias
+// of the registered families so that the cards find the font by it.
+void aliasConfiguredFamily(const QString &configured, const QStringList &registered)
+{
+    if (registered.contains(configured, Qt::CaseInsensitive))
+        return;
+    QFont::removeSubstitutions(configured);
+    QFont::insertSubstitutions(configured, registered);
+}
+
 const EqLoyaltyTagItem *findTag(const EqPluginStaticConfig *config, const QString &name)
 {
     if (!config || !config->loyalty || !config->loyalty->tags)
@@ -150,12 +163,16 @@ QCoro::Task<> ServiceEqContext::applyDynamicContext(
     if (freshness && !(lastFreshness && *lastFreshness > *freshness))
         m_lastFreshness.insert(terminalId, *freshness);
 
-    co_await commitDynamicContext(std::move(context), markConnectionHealthy);
+    const quint64 ticket = ++m_lastCommitTicket;
+    m_newestCommits.insert(terminalId, ticket);
+    auto commit = commitDynamicContext(std::move(context), markConnectionHealthy, ticket);
+    co_await std::move(commit);
 }
 
 QCoro::Task<> ServiceEqContext::commitDynamicContext(
-    ElectronicQueueDynamicContext context, bool markConnectionHealthy)
+    ElectronicQueueDynamicContext context, bool markConnectionHealthy, quint64 ticket)
 {
+    QPointer<ServiceEqContext> self(this);
     const QString terminalId = context.terminalId;
     const std::optional<QString> cachedHash = m_staticHashes.value(terminalId);
     const bool shouldPullStatic = !cachedHash || *cachedHash != context.staticContextHash;
@@ -177,7 +194,11 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
                 .add("newHash", context.staticContextHash)));
         std::optional<QString> failure;
         try {
-            co_await pullStaticContext(context.componentKey, context.staticContextHash, terminalId);
+            auto pull = pullStaticContext(
+                context.componentKey, context.staticContextHash, terminalId, ticket);
+            co_await std::move(pull);
+            if (!self)
+                co_return;
             logI(line(u"eq_update_context: pull статики плагина завершён"_s,
                 Fields()
                     .add("terminalId", terminalId)
@@ -199,6 +220,18 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
             Fields().add("terminalId", terminalId).add("hash", context.staticContextHash)));
     }
 
+    if (!self)
+        co_return;
+    // Contexts of one terminal overlap while they pull; a newer one (or a
+    // reset) may have committed meanwhile, and its queue must stay.
+    if (!isNewestCommit(terminalId, ticket)) {
+        logI(line(u"eq_update_context: принят более новый контекст — очередь не применяется"_s,
+            Fields()
+                .add("terminalId", terminalId)
+                .add("generation", context.generation)
+                .add("version", context.version)));
+        co_return;
+    }
     m_snapshots.insert(terminalId, Snapshot { context.queue.inProgress, context.queue.ready });
     logI(line(u"eq_update_context: очередь применена"_s,
         Fields()
@@ -210,9 +243,11 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
     emit changed();
 }
 
-QCoro::Task<> ServiceEqContext::pullStaticContext(
-    QString componentKey, std::optional<QString> expectedHash, QString terminalId)
+QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
+    std::optional<QString> expectedHash, QString terminalId, std::optional<quint64> commitTicket)
 {
+    QPointer<ServiceEqContext> self(this);
+    const quint64 epoch = m_epoch;
     logI(line(u"pull static: старт getTerminal (plugin)"_s,
         Fields()
             .add("terminalId", terminalId)
@@ -221,6 +256,16 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(
     Request<TerminalDto> request(
         inject<TerminalsRestClient>()->getTerminal(terminalId), true, false);
     const ResponseDetails<TerminalDto> result = co_await request.send();
+    if (!self)
+        co_return;
+    if (epoch != m_epoch || (commitTicket && !isNewestCommit(terminalId, *commitTicket))) {
+        logI(line(u"pull static: ответ устарел — не сохраняем"_s,
+            Fields()
+                .add("terminalId", terminalId)
+                .add("componentKey", componentKey)
+                .add("expectedHash", expectedHash)));
+        co_return;
+    }
     if (!result.data) {
         QString error = u"Failed pull static context"_s;
         if (result.errorApi)
@@ -369,12 +414,27 @@ void ServiceEqContext::startMediaSync()
 
 QCoro::Task<> ServiceEqContext::syncBannerCache()
 {
-    const QStringList urls = m_appStatic ? m_appStatic->collectAllBannerUrls() : QStringList();
-    logI(line(u"banner cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
-    QPointer<ServiceEqContext> self(this);
-    co_await inject<ServiceBannerCache>()->sync(urls);
-    if (!self || m_bannerCacheRetryTimer)
-        co_return;
+    if (m_appStatic) {
+        const QStringList urls = m_appStatic->collectAllBannerUrls();
+        logI(line(u"banner cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
+        QPointer<ServiceEqContext> self(this);
+        const quint64 epoch = m_epoch;
+        auto sync = inject<ServiceBannerCache>()->sync(urls);
+        co_await std::move(sync);
+        if (!self || epoch != m_epoch)
+            co_return;
+    } else {
+        // Without a configuration the wanted set is unknown, not empty:
+        // syncing would delete every banner only to download them again.
+        logI(u"banner cache sync: skipped, no board configuration yet"_s);
+    }
+    startBannerCacheRetryTimer();
+}
+
+void ServiceEqContext::startBannerCacheRetryTimer()
+{
+    if (m_bannerCacheRetryTimer)
+        return;
     m_bannerCacheRetryTimer = std::make_unique<QTimer>();
     m_bannerCacheRetryTimer->setInterval(bannerCacheRetryInterval);
     connect(m_bannerCacheRetryTimer.get(), &QTimer::timeout, this, [this] { syncBannerCache(); });
@@ -383,14 +443,21 @@ QCoro::Task<> ServiceEqContext::syncBannerCache()
 
 QCoro::Task<> ServiceEqContext::syncIconCache()
 {
+    // As for banners: no plug-in configuration yet means nothing is known.
+    if (m_pluginStatics.isEmpty()) {
+        logI(u"icon cache sync: skipped, no plug-in configuration yet"_s);
+        co_return;
+    }
     QList<EqPluginStaticConfig> configs;
     for (const QString &terminal : m_pluginStatics.keys())
         configs << *m_pluginStatics.find(terminal);
     const QStringList urls = collectStaticMediaUrls(configs);
     logI(line(u"icon cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
     QPointer<ServiceEqContext> self(this);
-    co_await inject<ServiceIconCache>()->sync(urls);
-    if (!self)
+    const quint64 epoch = m_epoch;
+    auto sync = inject<ServiceIconCache>()->sync(urls);
+    co_await std::move(sync);
+    if (!self || epoch != m_epoch)
         co_return;
     loadConfigFonts();
     emit changed();
@@ -427,11 +494,17 @@ void ServiceEqContext::loadConfigFonts()
                             .add("path", *path)));
                     continue;
                 }
-                if (QFontDatabase::addApplicationFontFromData(bytes) < 0)
+                const int id = QFontDatabase::addApplicationFontFromData(bytes);
+                if (id < 0)
                     throw std::runtime_error("the font could not be registered");
+                const QStringList registered = QFontDatabase::applicationFontFamilies(id);
+                if (registered.isEmpty())
+                    throw std::runtime_error("the font file names no family");
+                aliasConfiguredFamily(family, registered);
                 m_loadedFontFamilies.insert(family);
                 ToolsOrderNumberMetrics::clear();
-                logI(line(u"config font loaded"_s, Fields().add("family", family)));
+                logI(line(u"config font loaded"_s,
+                    Fields().add("family", family).add("registered", registered)));
             } catch (const std::exception &error) {
                 logE(line(u"config font load failed"_s, Fields().add("family", family)), error);
             }
@@ -496,6 +569,7 @@ void ServiceEqContext::retainOnlyPluginTerminals(const QStringList &terminalIds)
         m_staticHashes.remove(terminal);
         m_lastVersions.remove(terminal);
         m_lastFreshness.remove(terminal);
+        m_newestCommits.remove(terminal);
     }
     logI(u"eq_update_context: prune out-of-scope terminals removed["_s + removed.join(u", "_s)
         + u"] keep["_s + keep.join(u", "_s) + u']');
@@ -504,6 +578,8 @@ void ServiceEqContext::retainOnlyPluginTerminals(const QStringList &terminalIds)
 
 void ServiceEqContext::reset()
 {
+    ++m_epoch;
+    m_newestCommits.clear();
     m_appStatic.reset();
     m_pluginStatics.clear();
     m_staticHashes.clear();

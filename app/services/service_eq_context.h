@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -28,7 +29,8 @@ class ServiceEqContext : public QObject
 
 public:
     static constexpr std::chrono::seconds bannerCacheRetryInterval { 600 };
-    static inline const QString defaultOrderFontFamily = QString::fromLatin1(BundledFonts::orderFontFamily);
+    static inline const QString defaultOrderFontFamily
+        = QString::fromLatin1(BundledFonts::orderFontFamily);
 
     QCoro::Task<> applyDynamicContext(
         ElectronicQueueDynamicContext context, bool markConnectionHealthy = true);
@@ -80,12 +82,19 @@ private:
     };
 
     QCoro::Task<> commitDynamicContext(
-        ElectronicQueueDynamicContext context, bool markConnectionHealthy);
-    QCoro::Task<> pullStaticContext(
-        QString componentKey, std::optional<QString> expectedHash, QString terminalId);
+        ElectronicQueueDynamicContext context, bool markConnectionHealthy, quint64 ticket);
+    // commitTicket: the commit that asked, whose result is dropped once a
+    // newer context of the terminal was accepted; none for an early pull.
+    QCoro::Task<> pullStaticContext(QString componentKey, std::optional<QString> expectedHash,
+        QString terminalId, std::optional<quint64> commitTicket = std::nullopt);
+    bool isNewestCommit(const QString &terminalId, quint64 ticket) const
+    {
+        return m_newestCommits.value(terminalId) == ticket;
+    }
     void storePluginStatic(const QString &terminalId, const QString &componentKey, const Json &data,
         const std::optional<QString> &expectedHash);
     QCoro::Task<> syncBannerCache();
+    void startBannerCacheRetryTimer();
     QCoro::Task<> syncIconCache();
     void startMediaSync();
     void loadConfigFonts();
@@ -104,4 +113,11 @@ private:
     InsertionOrderedMap<std::pair<QString, std::int64_t>> m_lastVersions;
     InsertionOrderedMap<QDateTime> m_lastFreshness;
     std::unique_ptr<QTimer> m_bannerCacheRetryTimer;
+    // Bumped by reset(): work that resumes under an older epoch belongs to
+    // the store as it was before and must leave it alone.
+    quint64 m_epoch = 0;
+    // Every accepted context takes the next ticket (never reused); a commit
+    // writes its queue only while its ticket is still its terminal's newest.
+    quint64 m_lastCommitTicket = 0;
+    QHash<QString, quint64> m_newestCommits;
 };

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -64,6 +65,7 @@ QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
 {
     const quint64 generation = ++m_syncGeneration;
     const QStringList wanted = wantedSet(addresses);
+    m_latestWanted = wanted;
     std::optional<QString> failure;
     try {
         if (!m_loaded)
@@ -96,8 +98,12 @@ QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
                 emit changed();
                 downloaded = true;
             }
-            if (generation != m_syncGeneration)
+            if (generation != m_syncGeneration) {
+                // The newer sync pruned while this download ran; what it
+                // does not want must not stay.
+                prune(m_latestWanted);
                 co_return;
+            }
         }
         if (!downloaded)
             emit changed();
@@ -226,6 +232,22 @@ QCoro::Task<bool> ServiceUrlDiskCache::download(const QString &address)
         QNetworkRequest request { QUrl(address) };
         request.setTransferTimeout(int(m_transferTimeout.count()));
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(request));
+        // The transfer limit is long enough for slow media servers; a host
+        // that does not answer at all must cost seconds, not minutes. The
+        // timer belongs to the reply because aborting resumes this coroutine,
+        // which may end before the timer's signal returns.
+        bool connectTimedOut = false;
+        auto *connectLimit = new QTimer(reply.get());
+        connectLimit->setSingleShot(true);
+        QObject::connect(
+            connectLimit, &QTimer::timeout, reply.get(), [&connectTimedOut, target = reply.get()] {
+                connectTimedOut = true;
+                target->abort();
+            });
+        for (const auto signal : { &QNetworkReply::requestSent, &QNetworkReply::metaDataChanged,
+                 &QNetworkReply::finished })
+            QObject::connect(reply.get(), signal, connectLimit, &QTimer::stop);
+        connectLimit->start(m_connectTimeout);
         // Without a limit the network thread buffers as fast as loopback delivers.
         reply->setReadBufferSize(downloadBufferSize);
         bool writeFailed = false;
@@ -243,6 +265,9 @@ QCoro::Task<bool> ServiceUrlDiskCache::download(const QString &address)
         if (writeFailed)
             throw std::runtime_error(
                 ("cannot write " + temporaryPath + ": " + file.errorString()).toStdString());
+        if (connectTimedOut)
+            throw std::runtime_error(
+                "no connection within " + std::to_string(m_connectTimeout.count()) + " ms");
         if (reply->error() != QNetworkReply::NoError)
             throw std::runtime_error(reply->errorString().toStdString());
         if (!file.flush())

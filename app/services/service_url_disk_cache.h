@@ -49,6 +49,8 @@ public:
 
     // How long a download may stall before it is given up.
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    // How long a download may take to reach its host and send the request.
+    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
 
 signals:
     void changed();
@@ -70,8 +72,10 @@ private:
     QString m_directory;
     std::vector<std::pair<QString, QString>> m_index; // address → file, in insertion order
     quint64 m_syncGeneration = 0;
+    QStringList m_latestWanted; // of the newest sync
     bool m_loaded = false;
     std::chrono::milliseconds m_transferTimeout { std::chrono::seconds(120) };
+    std::chrono::milliseconds m_connectTimeout { std::chrono::seconds(10) };
     QNetworkAccessManager m_network;
     // One download at a time, across overlapping syncs, and its temporary
     // file, which a prune must leave alone.

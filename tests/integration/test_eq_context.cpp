@@ -6,6 +6,7 @@
 #include "models/iso_date_time.h"
 #include "services/service_auth.h"
 #include "services/service_eq_context.h"
+#include "services/service_url_disk_cache.h"
 #include "setup_di.h"
 #include "sim_process.h"
 #include "support/tools/host_window_channel.h"
@@ -13,7 +14,10 @@
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 
+#include <QFile>
+#include <QFontInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -93,18 +97,28 @@ private:
         QCoro::waitFor(store()->applyDynamicContext(std::move(incoming)));
     }
 
-private slots:
-    void initTestCase()
+    // The media files the sim was asked for, in order.
+    QStringList mediaRequests() const
     {
-        m_sim = std::make_unique<SimProcess>(
-            QStringLiteral(ORVANTA_SIM), QStringList { u"--seed"_s, QStringLiteral(SIM_SEED) });
-        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+        QStringList paths;
+        for (const QJsonValue &request : m_sim->requests()) {
+            const QString path = request[u"path"_s].toString();
+            if (path.startsWith(u"/media/"_s))
+                paths << path.mid(7);
+        }
+        return paths;
     }
 
-    void init()
+    Json exampleAppConfig() const
     {
-        m_sim->reset();
-        m_sim->clearRequests();
+        const QByteArray example = m_sim->send("GET", u"/sim/app-config-example"_s).body;
+        return Json::parse(example.toStdString());
+    }
+
+    // The application's registrations over the sim, as at a start of the
+    // board; the disk caches keep their folders across starts.
+    void startBoard()
+    {
         m_scope = std::make_unique<RegistryScope>(false);
         auto config = std::make_shared<AppConfig>();
         config->authBaseUrl = config->payloadsBaseUrl = config->terminalsBaseUrl
@@ -117,12 +131,29 @@ private slots:
         QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
     }
 
-    void cleanup()
+    void stopBoard()
     {
         // Let started cache syncs finish before the services go.
         QTest::qWait(0);
         m_scope.reset();
     }
+
+private slots:
+    void initTestCase()
+    {
+        m_sim = std::make_unique<SimProcess>(
+            QStringLiteral(ORVANTA_SIM), QStringList { u"--seed"_s, QStringLiteral(SIM_SEED) });
+        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+    }
+
+    void init()
+    {
+        m_sim->reset();
+        m_sim->clearRequests();
+        startBoard();
+    }
+
+    void cleanup() { stopBoard(); }
 
     void staleVersionsAndGenerationsAreRejected()
     {
@@ -313,6 +344,119 @@ private slots:
 
         QTRY_COMPARE(m_host->calls, requests);
         QCOMPARE(inject<ToolsAppWindow>()->rememberedScreenCount(), 1);
+    }
+
+    // The older context's pull stalls while a newer one commits: the newer
+    // queue stays, or ready orders would jump back into the work column.
+    void olderContextFinishingLastDoesNotOverwriteANewerOne()
+    {
+        m_sim->addFault({ { u"path"_s, u"^/api/v1/terminals/"_s + seedTerminal + u"$"_s },
+            { u"delayMs"_s, 1500 } });
+        auto older = store()->applyDynamicContext(
+            context(seedTerminal, u"A"_s, 1, { order(u"7"_s, u"10:00:00"_s) }));
+        QVERIFY(QTest::qWaitFor([&] { return terminalReads(seedTerminal) == 1; }));
+
+        apply(context(seedTerminal, u"A"_s, 2, {}, { order(u"7"_s, u"10:01:00"_s) }));
+        QCOMPARE(ids(store()->aggregatedReadyOrders()), QStringList { u"7"_s });
+        QCoro::waitFor(std::move(older));
+
+        QCOMPARE(ids(store()->aggregatedReadyOrders()), QStringList { u"7"_s });
+        QVERIFY(store()->aggregatedInWorkOrders().isEmpty());
+        QCOMPARE(
+            store()->lastVersion(seedTerminal), std::optional(std::pair(u"A"_s, std::int64_t(2))));
+        QCOMPARE(store()->staticHash(seedTerminal), u"h1"_s);
+    }
+
+    void resetStopsWorkInFlight_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("commit pulling its configuration") << u"commit"_s;
+        QTest::newRow("early pull") << u"early pull"_s;
+        QTest::newRow("banner cache sync") << u"banner sync"_s;
+    }
+
+    // Unpairing resets the store while work of the old pairing still waits
+    // on the network; none of it may come back when it resumes.
+    void resetStopsWorkInFlight()
+    {
+        QFETCH(QString, work);
+        std::optional<QCoro::Task<>> inFlight;
+        if (work == u"banner sync"_s) {
+            m_sim->addFault({ { u"path"_s, u"^/media/"_s }, { u"delayMs"_s, 1000 } });
+            QCoro::waitFor(store()->applyStaticConfig(exampleAppConfig(), seedTerminal));
+            QVERIFY(QTest::qWaitFor([&] { return !mediaRequests().isEmpty(); }));
+        } else {
+            m_sim->addFault({ { u"path"_s, u"^/api/v1/terminals/"_s + seedTerminal + u"$"_s },
+                { u"delayMs"_s, 1000 } });
+            inFlight = work == u"commit"_s ? store()->applyDynamicContext(
+                           context(seedTerminal, u"A"_s, 1, { order(u"1"_s, u"10:00:00"_s) }))
+                                           : store()->pullEarlyStatic(pluginKey, seedTerminal);
+            QVERIFY(QTest::qWaitFor([&] { return terminalReads(seedTerminal) == 1; }));
+        }
+
+        store()->reset();
+        if (inFlight)
+            QCoro::waitFor(std::move(*inFlight));
+        else
+            QTRY_VERIFY(loggedMessages().join(u'\n').contains(u"banner cache: download ok"_s));
+
+        QVERIFY(store()->terminals().isEmpty());
+        QVERIFY(store()->aggregatedInWorkOrders().isEmpty());
+        QVERIFY(!store()->hasPluginStatic(seedTerminal));
+        QCOMPARE(store()->pluginStatic(), std::nullopt);
+        QVERIFY(!store()->isBannerRetryTimerActive());
+    }
+
+    // At a start the caches are synchronised before the configurations are
+    // known; what they hold from the last run must not be deleted then.
+    void cachedMediaSurviveAStartBeforeTheConfigurationsArrive()
+    {
+        const Json appConfig = exampleAppConfig();
+        const auto startWithConfigurations = [&] {
+            QCoro::waitFor(store()->applyStaticConfig(appConfig, seedTerminal));
+            QCoro::waitFor(store()->pullEarlyStatic(pluginKey, seedTerminal));
+            QCoro::waitFor(store()->ensureStartupMediaReady());
+        };
+        QCoro::waitFor(inject<ServiceBannerCache>()->clear());
+        QCoro::waitFor(inject<ServiceIconCache>()->clear());
+        startWithConfigurations();
+        QVERIFY(mediaRequests().contains(u"landscape.png"_s)); // a banner
+        QVERIFY(mediaRequests().contains(u"crown.svg"_s)); // an icon
+
+        stopBoard();
+        startBoard();
+        m_sim->clearRequests();
+        QCoro::waitFor(store()->ensureStartupMediaReady()); // nothing known yet
+        startWithConfigurations();
+        QCOMPARE(mediaRequests(), QStringList());
+    }
+
+    // A font file names its own family, which the configuration may call
+    // otherwise; the cards ask for the configured name and must get the file.
+    void configuredFontIsFoundUnderItsConfiguredName()
+    {
+        QTemporaryDir mediaFolder;
+        QVERIFY(QFile::copy(
+            u":/fonts/inter/Inter-Regular.otf"_s, mediaFolder.filePath(u"brand.otf"_s)));
+        SimProcess media(QStringLiteral(ORVANTA_SIM),
+            QStringList {
+                u"--seed"_s, QStringLiteral(SIM_SEED), u"--media"_s, mediaFolder.path() });
+        QVERIFY2(media.isReady(), qPrintable(media.errorString()));
+        const QString url = media.url(u"/media/brand.otf"_s).toString();
+        storePluginConfig(seedTerminal,
+            QJsonObject { { u"electronicQueue"_s,
+                QJsonObject { { u"visual"_s,
+                    QJsonObject { { u"font"_s,
+                        QJsonObject { { u"fontFamily"_s, u"Brand Numbers"_s },
+                            { u"url"_s, url } } } } } } } });
+
+        QCoro::waitFor(store()->pullEarlyStatic(pluginKey, seedTerminal));
+        QCoro::waitFor(store()->ensureStartupMediaReady());
+
+        QCOMPARE(store()->orderFontFamily(), u"Brand Numbers"_s);
+        QCOMPARE(QFontInfo(QFont(store()->orderFontFamily())).family(), u"Inter"_s);
+        QVERIFY(loggedMessages().join(u'\n').contains(
+            u"config font loaded family[Brand Numbers] registered[Inter]"_s));
     }
 
     void startupMediaRegistersTheConfiguredFont()

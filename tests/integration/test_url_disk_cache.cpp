@@ -3,6 +3,7 @@
 #include "services/service_url_disk_cache.h"
 #include "sim_process.h"
 #include "test_support.h"
+#include "unreachable_host.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -154,6 +155,39 @@ private slots:
         QCOMPARE(folderEntries().size(), 2);
     }
 
+    void downloadRunningDuringAPruneDoesNotStay_data()
+    {
+        QTest::addColumn<QStringList>("newer"); // media the newer call wants; empty: clear()
+        QTest::newRow("newer sync") << QStringList { u"animated.gif"_s };
+        QTest::newRow("clear") << QStringList();
+    }
+
+    // The newer call prunes while the older one's download still runs; that
+    // file is pruned as soon as it lands, without waiting for another sync.
+    void downloadRunningDuringAPruneDoesNotStay()
+    {
+        QFETCH(QStringList, newer);
+        m_sim->addFault({ { u"path"_s, u"^/media/clip-long.mp4"_s }, { u"delayMs"_s, 500 } });
+        auto cache = makeCache();
+        auto older = cache->sync({ media(u"clip-long.mp4"_s), media(u"landscape.png"_s) });
+        QVERIFY(QTest::qWaitFor([&] { return !mediaRequests().isEmpty(); }));
+        QStringList wanted;
+        for (const QString &path : std::as_const(newer))
+            wanted << media(path);
+        auto takeOver = wanted.isEmpty() ? cache->clear() : cache->sync(wanted);
+        QCoro::waitFor(std::move(older));
+        QCoro::waitFor(std::move(takeOver));
+
+        QCOMPARE(cache->pathFor(media(u"clip-long.mp4"_s)), std::nullopt);
+        const QStringList paths = cache->readyPathsFor(wanted);
+        QCOMPARE(paths.size(), wanted.size());
+        QStringList expected { u"index.json"_s };
+        for (const QString &path : paths)
+            expected << QFileInfo(path).fileName();
+        expected.sort();
+        QCOMPARE(folderEntries(), expected);
+    }
+
     void overlappingSyncsShareTheRunningDownload()
     {
         m_sim->addFault({ { u"path"_s, u"^/media/clip-long.mp4"_s }, { u"delayMs"_s, 500 } });
@@ -203,6 +237,28 @@ private slots:
         for (const QString &entry : folderEntries())
             QVERIFY2(!entry.endsWith(u".tmp"_s), qPrintable(entry));
         QCOMPARE(folderEntries().size(), 2);
+    }
+
+    // A media host that does not answer costs the connect limit, not the
+    // much longer stall limit, and the sync goes on with the next address.
+    void unreachableHostIsGivenUpAtTheConnectLimit()
+    {
+        UnreachableHost host;
+        QVERIFY(host.isReady());
+        const QString unreachable = host.url(u"/media/landscape.png"_s).toString();
+        auto cache = makeCache();
+        cache->setConnectTimeout(std::chrono::milliseconds(300));
+        cache->setTransferTimeout(std::chrono::seconds(20));
+        QCoro::waitFor(cache->sync({ unreachable, media(u"portrait.png"_s) }));
+
+        QCOMPARE(cache->pathFor(unreachable), std::nullopt);
+        QVERIFY(cache->pathFor(media(u"portrait.png"_s)));
+        const QStringList failures = loggedLines().filter(
+            u"banner cache: download failed looksLikeVideo=false url["_s + unreachable + u']');
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(u"no connection within 300 ms"_s),
+            qPrintable(failures.first()));
+        QCOMPARE(folderEntries().size(), 2); // the portrait and the index
     }
 
     // The board is killed (power cut, task manager) while a font file is

@@ -2,6 +2,7 @@
 #include "test_support.h"
 #include "tools/banner_tools.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTest>
 
@@ -22,6 +23,20 @@ private:
         const QString path = m_dir->filePath(name);
         image.save(path, format);
         return path;
+    }
+
+    static QByteArray pngBytes(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb(x * 4, y * 5, (x ^ y) * 3));
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
     }
 
     QString file(const QString &name, const QByteArray &bytes)
@@ -149,6 +164,15 @@ private slots:
             << QByteArray("") << u"banner catalog: empty image file path="_s;
         QTest::newRow("corrupt") << QByteArray("\x89PNG this is not a picture", 26)
                                  << u"banner catalog: failed to decode path="_s;
+
+        // Every chunk up to the image data is intact, so the size can be
+        // read; the image data is not.
+        const QByteArray png = pngBytes(64, 48);
+        const qsizetype body = png.indexOf("IDAT") + 4;
+        QTest::newRow("intact header, body cut off")
+            << png.left(body + 16) << u"banner catalog: failed to decode path="_s;
+        QTest::newRow("intact header, garbled body") << png.left(body)
+                + QByteArray(png.size() - body, 'x') << u"banner catalog: failed to decode path="_s;
     }
 
     void unusableFilesYieldNoCreative()
