@@ -19,6 +19,13 @@ QByteArray bearer(const QString &token)
     return "Bearer " + token.toUtf8();
 }
 
+// Whether the token endpoint's answer refuses the service account itself, as
+// opposed to an answer of a service that cannot do its work right now.
+bool refusesCredentials(int status)
+{
+    return status == 400 || status == 401 || status == 403;
+}
+
 } // namespace
 
 RefreshTokenInterceptor::RefreshTokenInterceptor(std::shared_ptr<HttpClient> retryClient)
@@ -68,17 +75,12 @@ QCoro::Task<HttpInterceptor::ErrorOutcome> RefreshTokenInterceptor::handle(HttpE
         co_return error;
 
     std::optional<QString> newToken;
-    std::optional<HttpError> renewalTransportError;
-    QString renewalFailure;
+    std::optional<RenewalFailure> failure;
     try {
-        newToken = (co_await auth->getNewToken(false)).accessToken;
-    } catch (const HttpError &failure) {
-        renewalTransportError = failure;
-    } catch (const RequestException &failure) {
-        renewalTransportError = HttpError(HttpError::Kind::BadResponse, failure.response().request,
-            failure.toString(), failure.response());
-    } catch (const std::exception &failure) {
-        renewalFailure = QString::fromUtf8(failure.what());
+        const AuthData renewed = co_await auth->getNewToken(false);
+        newToken = renewed.accessToken;
+    } catch (...) {
+        failure = RenewalFailure::fromCurrentException();
     }
 
     if (newToken) {
@@ -93,11 +95,45 @@ QCoro::Task<HttpInterceptor::ErrorOutcome> RefreshTokenInterceptor::handle(HttpE
             request.headers.remove("Authorization");
         co_return co_await retry(std::move(request));
     }
-    if (renewalTransportError)
-        FailedRequestInterceptor().onError(*renewalTransportError);
+    failure->report();
+    if (failure->credentialsRejected)
+        co_return error; // the 401 goes on: the account itself is refused
+    // The auth service could not answer: the token and the pairing stay, only
+    // this request fails, as if the backend had not been reached.
+    co_return HttpError(failure->kind, std::move(request),
+        QStringLiteral("token renewal failed: ") + failure->message);
+}
+
+RefreshTokenInterceptor::RenewalFailure
+RefreshTokenInterceptor::RenewalFailure::fromCurrentException()
+{
+    RenewalFailure failure;
+    try {
+        throw;
+    } catch (const HttpError &error) {
+        failure.transportError = error;
+        failure.kind = error.kind();
+        failure.message = error.message();
+    } catch (const RequestException &error) {
+        failure.transportError = HttpError(HttpError::Kind::BadResponse, error.response().request,
+            error.toString(), error.response());
+        failure.credentialsRejected = refusesCredentials(error.status());
+        failure.message
+            = QStringLiteral("the auth service answered with status %1").arg(error.status());
+    } catch (const std::exception &error) {
+        failure.message = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure.message = QStringLiteral("unknown failure");
+    }
+    return failure;
+}
+
+void RefreshTokenInterceptor::RenewalFailure::report() const
+{
+    if (transportError)
+        FailedRequestInterceptor().onError(*transportError);
     else
-        reportError(QStringLiteral("TokenRenewalError"), renewalFailure);
-    co_return error;
+        reportError(QStringLiteral("TokenRenewalError"), message);
 }
 
 QCoro::Task<HttpInterceptor::ErrorOutcome> RefreshTokenInterceptor::retry(HttpRequest request)

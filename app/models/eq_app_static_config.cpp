@@ -45,7 +45,7 @@ EqMarketingActionItem EqMarketingActionItem::decode(const JsonReader &reader)
 {
     return EqMarketingActionItem {
         reader.optionalIntegers("screens"),
-        reader.optionalInteger("timeOnScreenSec"),
+        reader.optionalSaturatedInteger("timeOnScreenSec", maxConfiguredIntervalSec),
         reader.optionalStrings("runAt"),
         reader.optionalString("minInterval"),
         reader.objects<EqBannerItem>("bannerItems"),
@@ -75,7 +75,7 @@ bool EqMarketingActionItem::targetsScreen(std::int64_t number) const
 EqMarketingActions EqMarketingActions::decode(const JsonReader &reader)
 {
     return EqMarketingActions {
-        reader.optionalInteger("delayTimerSec"),
+        reader.optionalSaturatedInteger("delayTimerSec", maxConfiguredIntervalSec),
         reader.optionalObjects<EqMarketingActionItem>("items"),
     };
 }
@@ -94,8 +94,8 @@ EqAppStaticConfig EqAppStaticConfig::decode(const JsonReader &reader)
 {
     return EqAppStaticConfig {
         reader.optionalObjects<EqBannerItem>("bannerItems"),
-        reader.optionalInteger("rotationIntervalSec"),
-        reader.optionalInteger("columnPageIntervalSec"),
+        reader.optionalSaturatedInteger("rotationIntervalSec", maxConfiguredIntervalSec),
+        reader.optionalSaturatedInteger("columnPageIntervalSec", maxConfiguredIntervalSec),
         reader.optionalObjects<EqScreenConfig>("screens"),
         reader.optionalObject<EqMarketingActions>("marketingActions"),
     };

@@ -4,6 +4,10 @@
 
 #include <chrono>
 
+// The longest interval a configuration sets, in seconds (a day). A longer
+// one reads as this, so that every interval still fits a timer in milliseconds.
+inline constexpr std::int64_t maxConfiguredIntervalSec = 24 * 60 * 60;
+
 // One logical screen of the board: a pane of the window.
 struct EqScreenConfig
 {

@@ -3,6 +3,7 @@
 #include "document_error.h"
 #include "iso_date_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -99,6 +100,27 @@ std::optional<std::int64_t> JsonReader::optionalInteger(std::string_view key) co
     if (!value)
         return std::nullopt;
     return truncatedInteger(*value, pathOf(key));
+}
+
+std::optional<std::int64_t> JsonReader::optionalSaturatedInteger(
+    std::string_view key, std::int64_t limit) const
+{
+    const Json *value = find(key);
+    if (!value)
+        return std::nullopt;
+    switch (value->type()) {
+    case Json::value_t::number_unsigned:
+        return std::int64_t(std::min(value->get<std::uint64_t>(), std::uint64_t(limit)));
+    case Json::value_t::number_float: {
+        const double number = std::trunc(value->get<double>());
+        if (std::isnan(number))
+            break;
+        return std::int64_t(std::clamp(number, -double(limit), double(limit)));
+    }
+    default:
+        break;
+    }
+    return std::clamp(truncatedInteger(*value, pathOf(key)), -limit, limit);
 }
 
 bool JsonReader::boolean(std::string_view key) const

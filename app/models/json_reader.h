@@ -30,6 +30,10 @@ public:
     std::optional<QString> optionalString(std::string_view key) const;
     std::int64_t integer(std::string_view key) const;
     std::optional<std::int64_t> optionalInteger(std::string_view key) const;
+    // As optionalInteger, but any number beyond ±limit, even one beyond 64
+    // bits, reads as ±limit.
+    std::optional<std::int64_t> optionalSaturatedInteger(
+        std::string_view key, std::int64_t limit) const;
     bool boolean(std::string_view key) const;
     bool boolean(std::string_view key, bool fallback) const;
     QDateTime dateTime(std::string_view key) const;

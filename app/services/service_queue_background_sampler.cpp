@@ -17,6 +17,16 @@ struct ReplyDeleter
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
+// Only pictures of the web: the network manager would just as well read a
+// local file, a resource of the program or the bytes of a data: address.
+bool isWebAddress(const QUrl &address)
+{
+    const QString scheme = address.scheme();
+    return address.isValid() && !address.host().isEmpty()
+        && (scheme.compare(u"http"_s, Qt::CaseInsensitive) == 0
+            || scheme.compare(u"https"_s, Qt::CaseInsensitive) == 0);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QColor>> ServiceQueueBackgroundSampler::sampleFileBottomRight(
@@ -76,7 +86,7 @@ std::optional<QColor> ServiceQueueBackgroundSampler::bottomRightColor(const QByt
 QCoro::Task<std::optional<QByteArray>> ServiceQueueBackgroundSampler::fetch(QString url)
 {
     const QUrl address(url);
-    if (!address.isValid() || address.isRelative())
+    if (!isWebAddress(address))
         co_return std::nullopt;
     QNetworkRequest request(address);
     request.setTransferTimeout(int(std::chrono::milliseconds(transferTimeout).count()));

@@ -12,9 +12,9 @@
 
 // The colour of the bottom-right pixel of a column's background picture,
 // from which the column's header colour is derived. Pictures come from a
-// file or by a plain GET of their address (a client of its own, without
-// the backends' interceptors). Found colours are remembered for the life
-// of the process. Nothing here ever fails: a picture that cannot be had or
+// file or by a plain GET of their http or https address (a client of its
+// own, without the backends' interceptors); other schemes give no colour. Found colours are
+// remembered for the life of the process. Nothing here ever fails: a picture that cannot be had or
 // decoded gives no colour, and the header keeps its configured colours.
 class ServiceQueueBackgroundSampler : public QObject
 {

@@ -156,6 +156,74 @@ private slots:
         QCOMPARE(alerts.first().first().toString(), u"Не удалось войти в аккаунт"_s);
     }
 
+    void failedRenewalKeepsThePairingUnlessTheAccountIsRefused_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("wrongPassword");
+        QTest::addColumn<bool>("keepsPairing");
+
+        const QString tokenPath = u"/protocol/openid-connect/token$"_s;
+        // Qt sends a request again by itself when the connection drops.
+        QTest::newRow("token endpoint down") << QJsonObject { { u"path"_s, tokenPath },
+            { u"closeConnection"_s, true }, { u"count"_s, 3 } }
+                                             << false << true;
+        QTest::newRow("token endpoint answers 503")
+            << QJsonObject { { u"path"_s, tokenPath }, { u"status"_s, 503 } } << false << true;
+        QTest::newRow("token endpoint answers 500 without a body")
+            << QJsonObject { { u"path"_s, tokenPath }, { u"status"_s, 500 }, { u"body"_s, u""_s } }
+            << false << true;
+        QTest::newRow("token endpoint times out")
+            << QJsonObject { { u"path"_s, tokenPath }, { u"delayMs"_s, 3000 } } << false << true;
+        QTest::newRow("token endpoint rejects the password") << QJsonObject() << true << false;
+        QTest::newRow("token endpoint answers invalid_grant")
+            << QJsonObject { { u"path"_s, tokenPath }, { u"status"_s, 400 },
+                   { u"body"_s, u"{\"error\":\"invalid_grant\"}"_s } }
+            << false << false;
+        QTest::newRow("renewal succeeds but the retry is refused") << QJsonObject {
+            { u"path"_s, u"^/api/v1/terminals/"_s }, { u"status"_s, 401 }, { u"count"_s, 2 }
+        } << false << false;
+    }
+
+    void failedRenewalKeepsThePairingUnlessTheAccountIsRefused()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, wrongPassword);
+        QFETCH(bool, keepsPairing);
+        const AuthData token = QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        const auto payloads = inject<ServicePayloads>();
+        const auto paired = QCoro::waitFor(
+            Request<RootPayload>(inject<PayloadsRestClient>()->getPayload(u"123456"_s)).send());
+        payloads->setData(*paired.data);
+        inject<AuthRestClient>()->client().setTimeout(std::chrono::milliseconds(500));
+
+        m_sim->expireTokens();
+        if (!fault.isEmpty())
+            QVERIFY(m_sim->addFault(fault));
+        if (wrongPassword)
+            inject<AppConfig>()->authPassword = u"wrong"_s;
+        QSignalSpy alerts(inject<AlertPresenter>().get(), &AlertPresenter::alertRequested);
+        // The self-ping's call, with the request layer's 401 rule on.
+        const auto result = QCoro::waitFor(Request<TaskResponse>(
+            inject<TerminalsRestClient>()->sendTask(u"board-1"_s, u"electronic-queue-app"_s,
+                TaskData { u"electronic_queue_ping"_s, 30, Json::object() }))
+                                               .send());
+
+        QVERIFY(result.isError);
+        QCOMPARE(payloads->isPaired(), keepsPairing);
+        QCOMPARE(inject<ServiceAuth>()->isContainsToken(), keepsPairing);
+        if (keepsPairing) {
+            QVERIFY2(result.errorNetwork && !result.errorApi,
+                qPrintable(result.errorApi ? result.errorApi->toString() : QString()));
+            QVERIFY(result.errorNetwork->message().startsWith(u"token renewal failed: "_s));
+            QCOMPARE(inject<ServiceAuth>()->authData(), token);
+            QVERIFY(inject<ToolsStorage>()->getStringNullable(StorageKeys::payload));
+            QCOMPARE(alerts.count(), 0);
+        } else {
+            QCOMPARE(result.errorApi ? result.errorApi->status() : 0, 401);
+            QCOMPARE(inject<ToolsStorage>()->getStringNullable(StorageKeys::payload), std::nullopt);
+        }
+    }
+
     void unknownCodeReachesItsSpecificHandlerOnly()
     {
         QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));

@@ -166,6 +166,31 @@ private slots:
             QColor(200, 30, 60));
     }
 
+    void onlyWebAddressesAreFetched_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QColor>("expected");
+
+        const QString web = media(u"corner.png"_s);
+        const QByteArray png = encoded(cornerPicture(QColor(200, 30, 60)), "PNG");
+        QTest::newRow("http") << web << QColor(200, 30, 60);
+        QTest::newRow("scheme in capitals") << u"HTTP"_s + web.mid(4) << QColor(200, 30, 60);
+        QTest::newRow("local file")
+            << QUrl::fromLocalFile(m_media->filePath(u"corner.png"_s)).toString() << QColor();
+        // A picture compiled into this test.
+        QTest::newRow("program resource") << u"qrc:/sampler/landscape.png"_s << QColor();
+        QTest::newRow("data address")
+            << u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64()) << QColor();
+    }
+
+    void onlyWebAddressesAreFetched()
+    {
+        QFETCH(QString, address);
+        QFETCH(QColor, expected);
+        ServiceQueueBackgroundSampler sampler;
+        QCOMPARE(waitOrThrow(sampler.sampleUrlBottomRight(address)).value_or(QColor()), expected);
+    }
+
     void anErrorAnswerIsNoPicture_data()
     {
         QTest::addColumn<int>("status");

@@ -134,6 +134,41 @@ private slots:
         QCOMPARE(config.columnPageDuration().count(), columnPage);
     }
 
+    void intervalsSaturateAtADay_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<qint64>("expected");
+
+        QTest::newRow("a minute") << u"60"_s << qint64(60);
+        QTest::newRow("fraction") << u"12.7"_s << qint64(12);
+        QTest::newRow("exactly a day") << u"86400"_s << qint64(86400);
+        QTest::newRow("a day and a second") << u"86401"_s << qint64(86400);
+        QTest::newRow("largest 64-bit integer") << u"9223372036854775807"_s << qint64(86400);
+        QTest::newRow("beyond 64 bits") << u"18446744073709551615"_s << qint64(86400);
+        QTest::newRow("huge fraction") << u"1e30"_s << qint64(86400);
+        QTest::newRow("most negative integer") << u"-9223372036854775808"_s << qint64(-86400);
+        QTest::newRow("huge negative fraction") << u"-1e30"_s << qint64(-86400);
+    }
+
+    void intervalsSaturateAtADay()
+    {
+        QFETCH(QString, number);
+        QFETCH(qint64, expected);
+        const QString document = u"{'rotationIntervalSec': %1, 'columnPageIntervalSec': %1, "
+                                 "'marketingActions': {'delayTimerSec': %1, 'items': "
+                                 "[{'timeOnScreenSec': %1, 'bannerItems': []}]}}"_s.arg(number);
+        const auto config = EqAppStaticConfig::fromJson(doc(document.toUtf8().constData()));
+
+        const std::optional<std::int64_t> saturated(expected);
+        QCOMPARE(config.rotationIntervalSec, saturated);
+        QCOMPARE(config.columnPageIntervalSec, saturated);
+        QCOMPARE(config.marketingActions->delayTimerSec, saturated);
+        QCOMPARE(config.marketingActions->items->first().timeOnScreenSec, saturated);
+        const qint64 rotationMs = expected >= 1 ? expected * 1000 : 10000;
+        QCOMPARE(std::chrono::milliseconds(config.rotationDuration()).count(), rotationMs);
+        QCOMPARE(EqAppStaticConfig::fromJson(config.toJson()), config);
+    }
+
     void marketingItemTargetsScreens_data()
     {
         QTest::addColumn<QString>("screens");

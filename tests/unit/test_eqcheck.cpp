@@ -73,6 +73,12 @@ private slots:
                    R"({"bannerItems":[{"url":"a.png"}],"screens":[{"number":2},{"number":1,"dynamicEnabled":false}],"columnPageIntervalSec":0})")
             << QByteArray(
                    R"({"resolvedScreens":[{"number":1,"dynamicEnabled":false},{"number":2,"dynamicEnabled":true}],"allBannerUrls":["a.png"],"rotationSec":10,"columnPageSec":5})");
+        QTest::newRow("app with intervals beyond a day")
+            << u"app"_s
+            << QByteArray(
+                   R"({"rotationIntervalSec":1e30,"columnPageIntervalSec":9223372036854775807})")
+            << QByteArray(
+                   R"({"resolvedScreens":[{"number":1,"dynamicEnabled":true}],"allBannerUrls":[],"rotationSec":86400,"columnPageSec":86400})");
         QTest::newRow("plugin")
             << u"plugin"_s
             << QByteArray(
@@ -89,6 +95,21 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(QJsonDocument::fromJson(result.out).toJson(QJsonDocument::Compact),
             QJsonDocument::fromJson(expected).toJson(QJsonDocument::Compact));
+    }
+
+    void printedDocumentReadsBackUnchanged()
+    {
+        const QByteArray input
+            = R"({"rotationIntervalSec":18446744073709551615,"columnPageIntervalSec":-1e30,)"
+              R"("marketingActions":{"delayTimerSec":9e18,"items":[{"timeOnScreenSec":86401,)"
+              R"("bannerItems":[{"url":"m.png"}]}]}})";
+        const Result first = eqcheck({ u"app"_s, u"-"_s }, input);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY(first.out.contains("\"rotationIntervalSec\": 86400"));
+        QVERIFY(first.out.contains("\"columnPageIntervalSec\": -86400"));
+        const Result second = eqcheck({ u"app"_s, u"-"_s }, first.out);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.out, first.out);
     }
 
     void failuresHaveTheirExitCodes_data()

@@ -14,6 +14,10 @@
 
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -508,6 +512,24 @@ private slots:
         // Four columns of a third of the body: wider than one page.
         const auto paged = m_engine.layout(3, m_unit, orders(31), std::nullopt, 1525, 960);
         QVERIFY(fuzzyEqual(paged.stripWidth(m_unit), 4 * 920.0 / 3 + 3 * 20));
+    }
+
+    void releasingALargeLayoutKeepsTheHeap()
+    {
+        // The board lays a column out on every frame of an animation: when the
+        // heap gave the memory of one layout back to the system, the next would
+        // fault every page in again and cost ten times as much.
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("checks glibc's own heap");
+#else
+        const QList<QueueOrder> many = orders(1000);
+        std::optional<QueueColumnLayout> layout
+            = m_engine.layout(3, m_unit, many, std::nullopt, 1525.0, 960.0);
+        QCOMPARE(layout->totalColumnCount(), 100);
+        const size_t heapInUse = mallinfo2().arena;
+        layout.reset();
+        QCOMPARE(mallinfo2().arena, heapInUse);
+#endif
     }
 
     void guestNames_data()

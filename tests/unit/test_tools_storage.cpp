@@ -223,6 +223,42 @@ private slots:
             std::optional<QString>(tokenJson));
     }
 
+    void configurationWrittenInTheClearIsReadAndProtected_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<std::optional<QString>>("expected");
+
+        const QString config = uR"({"screens": [{"number": 1}], "settingsPin": "4321"})"_s;
+        QTest::newRow("object") << config << std::optional<QString>(config);
+        // The reader decides what to do with a value that is no object.
+        QTest::newRow("array") << u"[1, 2]"_s << std::optional<QString>(u"[1, 2]"_s);
+        QTest::newRow("object after blanks")
+            << u"  {\"a\": 1}"_s << std::optional<QString>(u"  {\"a\": 1}"_s);
+        QTest::newRow("damaged protected value")
+            << u"AAAAbm90IHNlYWxlZA=="_s << std::optional<QString>();
+        QTest::newRow("plain text") << u"screens=1"_s << std::optional<QString>();
+    }
+
+    void configurationWrittenInTheClearIsReadAndProtected()
+    {
+        QFETCH(QString, stored);
+        QFETCH(std::optional<QString>, expected);
+        // As an older version left it; the key file exists, as on any board with a token.
+        openStorage()->putString(StorageKeys::authData, tokenJson);
+        QSettings(preferencesPath(), QSettings::IniFormat).setValue(StorageKeys::eqConfig, stored);
+
+        QCOMPARE(openStorage()->getStringNullable(StorageKeys::eqConfig), expected);
+        if (!expected)
+            return;
+        // Protected on disk from now on, and read the same by the next start.
+        const QString onDisk = QSettings(preferencesPath(), QSettings::IniFormat)
+                                   .value(StorageKeys::eqConfig)
+                                   .toString();
+        QVERIFY(!onDisk.isEmpty());
+        QVERIFY2(!onDisk.contains(u'{') && !onDisk.contains(u'['), qPrintable(onDisk));
+        QCOMPARE(probe({ u"get-string"_s, StorageKeys::eqConfig }), *expected);
+    }
+
     void useBeforeInitIsAProgrammingError()
     {
         ToolsStorage storage(preferencesPath());

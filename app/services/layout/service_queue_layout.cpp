@@ -4,6 +4,10 @@
 
 #include <QFontMetricsF>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -73,38 +77,50 @@ int visibleColumnCount(int maxColumns, const QueueLayoutMetrics &metrics, double
     return count;
 }
 
-QList<QList<QueueOrder>> packColumns(const QueueLayoutMetrics &metrics, OrderSequence orders,
-    double maxHeight, const PackOptions &options = {})
+// How many orders each column takes, filling columns greedily top to bottom.
+std::vector<qsizetype> columnLengths(const QueueLayoutMetrics &metrics, OrderSequence orders,
+    double maxHeight, const PackOptions &options)
 {
-    QList<QList<QueueOrder>> finished;
-    if (orders.empty() || !isUsableLength(maxHeight))
-        return finished;
-    finished.reserve(qsizetype(orders.size()) / ServiceQueueLayout::maxOrdersPerColumn + 1);
-
-    QList<QueueOrder> current;
-    const auto startColumnWith = [&](const QueueOrder &order) {
-        finished << std::exchange(current, QList<QueueOrder> { order });
-    };
+    std::vector<qsizetype> lengths;
+    qsizetype current = 0;
     for (const QueueOrder *order : orders) {
-        const bool cutAtShortHeight = options.shortColumnHeight && finished.size() % 2 == 1;
-        if ((options.forceHeightLimit || cutAtShortHeight) && !current.isEmpty()) {
+        const bool cutAtShortHeight = options.shortColumnHeight && lengths.size() % 2 == 1;
+        bool startsColumn = current >= ServiceQueueLayout::maxOrdersPerColumn;
+        if ((options.forceHeightLimit || cutAtShortHeight) && current > 0) {
             const double limit = options.forceHeightLimit
                 ? maxHeight
                 : std::max(0.0, std::min(*options.shortColumnHeight, maxHeight));
-            if (metrics.slotBottomFor(*order, current.size()) > limit) {
-                startColumnWith(*order);
-                continue;
-            }
+            startsColumn = startsColumn || metrics.slotBottomFor(*order, current) > limit;
         }
-        if (current.size() >= ServiceQueueLayout::maxOrdersPerColumn) {
-            startColumnWith(*order);
-            continue;
+        if (startsColumn) {
+            lengths.push_back(current);
+            current = 0;
         }
-        current << *order;
+        ++current;
     }
-    if (!current.isEmpty())
-        finished << std::move(current);
-    return finished;
+    if (current > 0)
+        lengths.push_back(current);
+    return lengths;
+}
+
+QList<QList<QueueOrder>> packColumns(const QueueLayoutMetrics &metrics, OrderSequence orders,
+    double maxHeight, const PackOptions &options = {})
+{
+    QList<QList<QueueOrder>> columns;
+    if (orders.empty() || !isUsableLength(maxHeight))
+        return columns;
+    // Each list is allocated once at its final size: the orders are copied once.
+    const std::vector<qsizetype> lengths = columnLengths(metrics, orders, maxHeight, options);
+    columns.reserve(qsizetype(lengths.size()));
+    auto next = orders.begin();
+    for (const qsizetype length : lengths) {
+        QList<QueueOrder> column;
+        column.reserve(length);
+        for (qsizetype row = 0; row < length; ++row)
+            column.append(**next++);
+        columns.append(std::move(column));
+    }
+    return columns;
 }
 
 QueueColumnLayout layoutWithLoyaltyL(const QueueLayoutMetrics &metrics, OrderSequence sorted,
@@ -160,7 +176,31 @@ double measureTextWidth(const QString &text, const QFontMetricsF &metrics)
     return std::ceil(metrics.horizontalAdvance(text));
 }
 
+// A layout of a few hundred orders allocates more than glibc's initial trim
+// threshold (128 KiB), and the board lays a column out on every frame of an
+// animation. glibc gives the top of its heap back to the system whenever that
+// much is free there, so every layout would grow the heap again and fault
+// each page in anew, ten times the cost of the layout itself. glibc raises its
+// thresholds on its own only after the first large block mapped on its own is
+// freed, which some processes do early and others never, hence a cost that
+// differs from one run to the next. Fixing the thresholds at what that
+// adjustment would reach for blocks of a few MiB keeps the memory for reuse.
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    [[maybe_unused]] static const bool tuned = [] {
+        return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1
+            && mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024) == 1;
+    }();
+#endif
+}
+
 } // namespace
+
+ServiceQueueLayout::ServiceQueueLayout()
+{
+    keepFreedMemoryForReuse();
+}
 
 QueueColumnLayout ServiceQueueLayout::layout(int maxColumns, const QueueLayoutMetrics &metrics,
     const QList<QueueOrder> &orders, std::optional<double> shortHeight, double height,

@@ -72,12 +72,18 @@ void ToolsStorage::putString(const QString &key, const QString &value)
     scheduleFlush();
 }
 
+const QSet<QString> &ToolsStorage::keysProtectedLater()
+{
+    static const QSet<QString> keys { StorageKeys::eqConfig };
+    return keys;
+}
+
 std::optional<QString> ToolsStorage::getStringNullable(const QString &key)
 {
     const QVariant stored = settings("getString").value(key);
     std::optional<QString> value;
     if (stored.isValid())
-        value = protectedKeys().contains(key) ? unprotectValue(key, stored.toString())
+        value = protectedKeys().contains(key) ? readProtected(key, stored.toString())
                                               : stored.toString();
     logLine(u"getString["_s % key % u"]["_s % shownValue(key, value) % u']');
     return value;
@@ -161,6 +167,27 @@ std::optional<QString> ToolsStorage::protectValue(const QString &key, const QStr
         return std::nullopt;
     }
     return QString::fromLatin1(sealed->toBase64());
+}
+
+std::optional<QString> ToolsStorage::readProtected(const QString &key, const QString &stored)
+{
+    if (!keysProtectedLater().contains(key) || !isPlainJson(stored))
+        return unprotectValue(key, stored);
+    // Written in the clear by an older version: taken as it is, and protected from now on.
+    if (const auto sealed = protectValue(key, stored)) {
+        settings("getString").setValue(key, *sealed);
+        scheduleFlush();
+        TaggedLogger::info(QLatin1StringView(logTag),
+            u"the value of "_s % key % u" was stored in the clear; it is protected now"_s);
+    }
+    return stored;
+}
+
+bool ToolsStorage::isPlainJson(const QString &stored)
+{
+    // A protected value is Base64, which never holds a brace or a bracket.
+    const QString trimmed = stored.trimmed();
+    return trimmed.startsWith(u'{') || trimmed.startsWith(u'[');
 }
 
 std::optional<QString> ToolsStorage::unprotectValue(const QString &key, const QString &stored)

@@ -22,7 +22,9 @@ public:
 // kept in an INI file. Every operation writes one line to the log under the
 // tag "ToolsStorage"; the values of protected keys (the token record) never
 // reach a log line and are encrypted for the current user before they are
-// written. A protected value that cannot be decrypted reads as absent.
+// written. A protected value that cannot be decrypted reads as absent,
+// except that a key protected only since a later version still reads the
+// plain JSON an older version wrote there, and protects it at once.
 //
 // Writes are visible to the next read at once; they reach the disk shortly
 // after, without the caller waiting for it.
@@ -43,6 +45,8 @@ public:
 
     // The keys whose values are protected at rest and masked in the log.
     static const QSet<QString> &protectedKeys();
+    // The protected keys that older versions stored in the clear (as JSON).
+    static const QSet<QString> &keysProtectedLater();
 
     // Opens the store; a second call does nothing.
     void init();
@@ -68,6 +72,8 @@ private:
     QSettings &settings(const char *operation) const;
     void scheduleFlush();
     std::optional<QString> protectValue(const QString &key, const QString &value);
+    std::optional<QString> readProtected(const QString &key, const QString &stored);
+    static bool isPlainJson(const QString &stored);
     std::optional<QString> unprotectValue(const QString &key, const QString &stored);
     static QString shownValue(const QString &key, const std::optional<QString> &value);
 
