@@ -56,6 +56,7 @@ void ServiceTerminals::init()
         m_terminalId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         storage->putString(StorageKeys::terminalId, m_terminalId);
     }
+    m_timing.interval = inject<AppConfig>()->pingInterval;
     inject<ServiceConnectionHealth>()->setContextReceivedCallback(
         [this] { onQueueContextReceived(); });
 }
