@@ -20,6 +20,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +66,55 @@ private:
     {
         inject<ServiceConnectionHealth>()->logWindowSummary();
         return loggedMessages().constLast();
+    }
+
+    // The self-ping tasks the board created on the terminals service.
+    QJsonArray pingTasks() const
+    {
+        QJsonArray pings;
+        for (const QJsonValue &task : m_sim->tasks())
+            if (task[u"method"_s].toString() == u"electronic_queue_ping"_s)
+                pings.append(task);
+        return pings;
+    }
+
+    // Connects with a ping timer that does not fire by itself, and waits until
+    // the queue the connect asks for is applied (a queue update restarts the
+    // timer).
+    void connectWithoutPings()
+    {
+        const auto terminals = inject<ServiceTerminals>();
+        ServiceTerminals::PingTiming timing = terminals->pingTiming();
+        timing.interval = 1h;
+        timing.timeout = 5000ms;
+        terminals->setPingTiming(timing);
+        waitOrThrow(terminals->sendConnect(false));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return logged(u"eq_update_context: очередь применена"_s); }, longWait));
+    }
+
+    // One ping, fired by the timer; any timer started after it waits an hour.
+    void fireOnePing()
+    {
+        const auto terminals = inject<ServiceTerminals>();
+        ServiceTerminals::PingTiming timing = terminals->pingTiming();
+        timing.interval = 100ms;
+        terminals->setPingTiming(timing);
+        terminals->startPingTimer();
+        timing.interval = 1h;
+        terminals->setPingTiming(timing);
+    }
+
+    static QJsonObject confirmationFails()
+    {
+        return QJsonObject { { u"path"_s, u"^/api/v1/tasks/"_s }, { u"method"_s, u"PUT"_s },
+            { u"status"_s, 500 } };
+    }
+
+    static QJsonObject createNotFound()
+    {
+        return QJsonObject { { u"path"_s, u"/components/electronic-queue-app/tasks$"_s },
+            { u"method"_s, u"POST"_s }, { u"status"_s, 404 } };
     }
 
 private slots:
@@ -153,6 +203,45 @@ private slots:
         QVERIFY(!health->offlineFallback());
         QVERIFY(QTest::qWaitFor([&] { return shownVersion() > before; }, longWait));
         QVERIFY(inject<ServiceRabbit>()->isListening());
+    }
+
+    void resetDuringAPingLeavesTheTimerOff_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("started"); // the line that shows the ping under way
+        QTest::addColumn<QString>("ended");
+        QTest::addColumn<int>("pingTasks");
+        QTest::newRow("while polling") << confirmationFails() << QString()
+                                       << u"sendSelfPing[таймер]: результат проигнорирован"_s << 1;
+        QTest::newRow("in the pause before the 404 repeat")
+            << createNotFound() << u"_onPingTimerFire: подозрительный 404"_s
+            << u"_onPingTimerFire: повтор после 404 не нужен"_s << 0;
+    }
+
+    // A reset while a ping runs: the ping ends unnoticed and nothing restarts
+    // the timer, which would otherwise try a reconnect without connection data.
+    void resetDuringAPingLeavesTheTimerOff()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, started);
+        QFETCH(QString, ended);
+        QFETCH(int, pingTasks);
+        const auto terminals = inject<ServiceTerminals>();
+        connectWithoutPings();
+        QVERIFY(m_sim->addFault(fault));
+        fireOnePing();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return started.isEmpty() ? terminals->inflightSelfPingTaskId().has_value()
+                                         : logged(started);
+            },
+            longWait));
+
+        terminals->clear();
+        QVERIFY(QTest::qWaitFor([&] { return logged(ended); }, longWait));
+        QVERIFY(!terminals->isPingTimerActive());
+        QVERIFY(!terminals->connectData());
+        QCOMPARE(this->pingTasks().size(), pingTasks);
     }
 
     void failingOrSilentTerminalsServiceEndsInRetries_data()

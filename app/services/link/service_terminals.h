@@ -91,7 +91,7 @@ private:
     QCoro::Task<std::optional<QString>> versionLabel();
 
     QCoro::Task<> onPingTimerFire();
-    QCoro::Task<> sendSelfPingWithNotFoundRetry();
+    QCoro::Task<> sendSelfPingWithNotFoundRetry(quint64 generation);
     QCoro::Task<> sendSelfPingBody(quint64 generation, QString reason);
     QCoro::Task<> waitForConfirmation(std::chrono::milliseconds limit);
     void completeSelfPingSuccess(const QString &reason, quint64 generation);
