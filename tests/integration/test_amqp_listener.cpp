@@ -91,6 +91,13 @@ private:
         QVERIFY2(m_publisher->publish(boardQueue(), body), qPrintable(m_publisher->errorString()));
     }
 
+    // The summary of the health window so far (which starts a new window).
+    QString summary() const
+    {
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        return loggedMessages().constLast();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -135,6 +142,28 @@ private slots:
         QCOMPARE(shownVersion(), 3);
         QVERIFY(
             loggedContains(u"Rabbit raw[{\"data\":{\"component_key\":\"electronic-queue-app\""_s));
+    }
+
+    // The broker hands over what waits in the queue as soon as the consumer
+    // exists; none of it may be lost on the way to the store.
+    void messagesWaitingBeforeTheStartAllReachTheStore()
+    {
+        const auto rabbit = inject<ServiceRabbit>();
+        waitOrThrow(rabbit->stopListen(true));
+        constexpr int waiting = 20;
+        for (int version = 1; version <= waiting; ++version)
+            publish(contextMessage(version, QString()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_publisher->messageCount(boardQueue()) == quint32(waiting); }, 20000));
+        summary();
+
+        waitOrThrow(rabbit->startListen(brokerConfig()));
+        QVERIFY2(QTest::qWaitFor([&] { return shownVersion() == waiting; }, 20000),
+            qPrintable(u"shown version %1"_s.arg(shownVersion())));
+        QCOMPARE(
+            loggedMessages().filter(u"eq_update_context: очередь применена"_s).size(), waiting);
+        QVERIFY(summary().contains(u" rabbitСообщения[%1]"_s.arg(waiting)));
+        QCOMPARE(m_publisher->messageCount(boardQueue()).value_or(1), quint32(0));
     }
 
     void messagesForOthersAreIgnored_data()
