@@ -166,6 +166,33 @@ private slots:
         QCOMPARE(m_publisher->messageCount(boardQueue()).value_or(1), quint32(0));
     }
 
+    void consumerStoppedByTheBrokerIsADisconnection_data()
+    {
+        QTest::addColumn<bool>("deleteQueue");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("queue deleted: consumer cancelled") << true << u"0"_s;
+        QTest::newRow("channel closed with an error") << false << u"1"_s;
+    }
+
+    void consumerStoppedByTheBrokerIsADisconnection()
+    {
+        QFETCH(bool, deleteQueue);
+        QFETCH(QString, errors);
+        const auto health = inject<ServiceConnectionHealth>();
+        summary();
+        if (deleteQueue)
+            QVERIFY2(
+                m_publisher->deleteQueue(boardQueue()), qPrintable(m_publisher->errorString()));
+        else
+            QVERIFY2(m_broker->failConsumingChannels(), qPrintable(m_broker->errorString()));
+
+        QVERIFY(QTest::qWaitFor([&] { return !health->isRabbitConnected(); }, 20000));
+        QVERIFY(loggedContains(u"Rabbit: брокер прекратил доставку [AMQP "_s));
+        const QString window = summary();
+        QVERIFY2(window.contains(u" rabbitОтключения[1]"_s), qPrintable(window));
+        QVERIFY2(window.contains(u" rabbitОшибки["_s + errors + u']'), qPrintable(window));
+    }
+
     void messagesForOthersAreIgnored_data()
     {
         QTest::addColumn<QString>("terminal");

@@ -152,6 +152,12 @@ void ServiceRabbit::attachConsumer(AmqpClient *client, quint64 epoch)
         if (isCurrent(epoch))
             onMessage(body);
     });
+    connect(client, &AmqpClient::consumerEnded, this, [this, epoch](const QString &reason) {
+        if (!isCurrent(epoch) || m_reconnecting)
+            return;
+        logW(u"Rabbit: брокер прекратил доставку ["_s + reason + u']');
+        inject<ServiceConnectionHealth>()->markRabbitDisconnected();
+    });
 }
 
 bool ServiceRabbit::isCurrent(quint64 epoch) const
