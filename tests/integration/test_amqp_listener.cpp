@@ -6,6 +6,7 @@
 #include "board_services.h"
 #include "configs/app_config.h"
 #include "rabbit_broker.h"
+#include "services/link/amqp_service.h"
 #include "services/link/service_connection_health.h"
 #include "services/link/service_rabbit.h"
 #include "services/link/service_terminals.h"
@@ -98,6 +99,17 @@ private:
         return loggedMessages().constLast();
     }
 
+    // What a start ended in: an empty text, or its error.
+    static QCoro::Task<QString> outcomeOf(QCoro::Task<> start)
+    {
+        try {
+            co_await std::move(start);
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -164,6 +176,40 @@ private slots:
             loggedMessages().filter(u"eq_update_context: очередь применена"_s).size(), waiting);
         QVERIFY(summary().contains(u" rabbitСообщения[%1]"_s.arg(waiting)));
         QCOMPARE(m_publisher->messageCount(boardQueue()).value_or(1), quint32(0));
+    }
+
+    void secondStartWhilePendingSharesTheOutcome_data()
+    {
+        QTest::addColumn<bool>("queueExists");
+        QTest::newRow("the first one succeeds") << true;
+        QTest::newRow("the first one fails") << false;
+    }
+
+    // A start while one is pending waits for it and ends as it does; its own
+    // settings (here a port nobody listens on) are not used.
+    void secondStartWhilePendingSharesTheOutcome()
+    {
+        QFETCH(bool, queueExists);
+        const auto rabbit = inject<ServiceRabbit>();
+        const auto amqp = inject<AmqpService>();
+        waitOrThrow(rabbit->stopListen(true));
+        if (!queueExists)
+            QVERIFY2(
+                m_publisher->deleteQueue(boardQueue()), qPrintable(m_publisher->errorString()));
+        const quint64 clientsBefore = amqp->clientEpoch();
+
+        RabbitMQConfig unreachable = brokerConfig();
+        unreachable.port = u"1"_s;
+        QCoro::Task<QString> first = outcomeOf(rabbit->startListen(brokerConfig()));
+        QCoro::Task<QString> second = outcomeOf(rabbit->startListen(unreachable));
+        const QString firstOutcome = QCoro::waitFor(std::move(first));
+        const QString secondOutcome = QCoro::waitFor(std::move(second));
+
+        QCOMPARE(firstOutcome.isEmpty(), queueExists);
+        if (!queueExists)
+            QVERIFY2(firstOutcome.contains(u"404"_s), qPrintable(firstOutcome));
+        QCOMPARE(secondOutcome, firstOutcome);
+        QCOMPARE(amqp->clientEpoch(), clientsBefore + 1); // one client, the first start's
     }
 
     void consumerStoppedByTheBrokerIsADisconnection_data()
