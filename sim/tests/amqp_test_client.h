@@ -73,6 +73,14 @@ public:
         return ok->message_count;
     }
 
+    // Deletes the queue whatever it holds; the broker cancels its consumers.
+    bool deleteQueue(const QString &queue)
+    {
+        const QByteArray name = queue.toUtf8();
+        amqp_queue_delete(m_connection, channel, bytes(name), 0, 0);
+        return succeeded(amqp_get_rpc_reply(m_connection), "queue.delete");
+    }
+
     bool publish(const QString &queue, const QByteArray &body)
     {
         const QByteArray name = queue.toUtf8();

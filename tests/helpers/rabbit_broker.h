@@ -179,6 +179,23 @@ public:
         return stopped;
     }
 
+    // Makes the broker close every channel that has a consumer with a channel
+    // error (404 NOT_FOUND), as it does when a request on the channel fails.
+    // The connections stay. Returns whether the broker took the command.
+    bool failConsumingChannels()
+    {
+        const QString expression = QStringLiteral(
+            "[rabbit_channel:do(P, {'basic.get', 0, <<\"orvanta-no-such-queue\">>, true})"
+            " || P <- rabbit_channel:list_local(),"
+            " proplists:get_value(consumer_count, rabbit_channel:info(P, [consumer_count])) > 0],"
+            " ok.");
+        const QString failure
+            = control({ QStringLiteral("eval"), expression }, QDeadlineTimer(m_startLimit));
+        if (!failure.isEmpty())
+            m_error = failure;
+        return failure.isEmpty();
+    }
+
 private:
     static QString serverProgram()
     {

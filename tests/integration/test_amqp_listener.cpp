@@ -6,6 +6,7 @@
 #include "board_services.h"
 #include "configs/app_config.h"
 #include "rabbit_broker.h"
+#include "services/link/amqp_service.h"
 #include "services/link/service_connection_health.h"
 #include "services/link/service_rabbit.h"
 #include "services/link/service_terminals.h"
@@ -91,6 +92,24 @@ private:
         QVERIFY2(m_publisher->publish(boardQueue(), body), qPrintable(m_publisher->errorString()));
     }
 
+    // The summary of the health window so far (which starts a new window).
+    QString summary() const
+    {
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        return loggedMessages().constLast();
+    }
+
+    // What a start ended in: an empty text, or its error.
+    static QCoro::Task<QString> outcomeOf(QCoro::Task<> start)
+    {
+        try {
+            co_await std::move(start);
+        } catch (const std::exception &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -135,6 +154,89 @@ private slots:
         QCOMPARE(shownVersion(), 3);
         QVERIFY(
             loggedContains(u"Rabbit raw[{\"data\":{\"component_key\":\"electronic-queue-app\""_s));
+    }
+
+    // The broker hands over what waits in the queue as soon as the consumer
+    // exists; none of it may be lost on the way to the store.
+    void messagesWaitingBeforeTheStartAllReachTheStore()
+    {
+        const auto rabbit = inject<ServiceRabbit>();
+        waitOrThrow(rabbit->stopListen(true));
+        constexpr int waiting = 20;
+        for (int version = 1; version <= waiting; ++version)
+            publish(contextMessage(version, QString()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_publisher->messageCount(boardQueue()) == quint32(waiting); }, 20000));
+        summary();
+
+        waitOrThrow(rabbit->startListen(brokerConfig()));
+        QVERIFY2(QTest::qWaitFor([&] { return shownVersion() == waiting; }, 20000),
+            qPrintable(u"shown version %1"_s.arg(shownVersion())));
+        QCOMPARE(
+            loggedMessages().filter(u"eq_update_context: очередь применена"_s).size(), waiting);
+        QVERIFY(summary().contains(u" rabbitСообщения[%1]"_s.arg(waiting)));
+        QCOMPARE(m_publisher->messageCount(boardQueue()).value_or(1), quint32(0));
+    }
+
+    void secondStartWhilePendingSharesTheOutcome_data()
+    {
+        QTest::addColumn<bool>("queueExists");
+        QTest::newRow("the first one succeeds") << true;
+        QTest::newRow("the first one fails") << false;
+    }
+
+    // A start while one is pending waits for it and ends as it does; its own
+    // settings (here a port nobody listens on) are not used.
+    void secondStartWhilePendingSharesTheOutcome()
+    {
+        QFETCH(bool, queueExists);
+        const auto rabbit = inject<ServiceRabbit>();
+        const auto amqp = inject<AmqpService>();
+        waitOrThrow(rabbit->stopListen(true));
+        if (!queueExists)
+            QVERIFY2(
+                m_publisher->deleteQueue(boardQueue()), qPrintable(m_publisher->errorString()));
+        const quint64 clientsBefore = amqp->clientEpoch();
+
+        RabbitMQConfig unreachable = brokerConfig();
+        unreachable.port = u"1"_s;
+        QCoro::Task<QString> first = outcomeOf(rabbit->startListen(brokerConfig()));
+        QCoro::Task<QString> second = outcomeOf(rabbit->startListen(unreachable));
+        const QString firstOutcome = QCoro::waitFor(std::move(first));
+        const QString secondOutcome = QCoro::waitFor(std::move(second));
+
+        QCOMPARE(firstOutcome.isEmpty(), queueExists);
+        if (!queueExists)
+            QVERIFY2(firstOutcome.contains(u"404"_s), qPrintable(firstOutcome));
+        QCOMPARE(secondOutcome, firstOutcome);
+        QCOMPARE(amqp->clientEpoch(), clientsBefore + 1); // one client, the first start's
+    }
+
+    void consumerStoppedByTheBrokerIsADisconnection_data()
+    {
+        QTest::addColumn<bool>("deleteQueue");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("queue deleted: consumer cancelled") << true << u"0"_s;
+        QTest::newRow("channel closed with an error") << false << u"1"_s;
+    }
+
+    void consumerStoppedByTheBrokerIsADisconnection()
+    {
+        QFETCH(bool, deleteQueue);
+        QFETCH(QString, errors);
+        const auto health = inject<ServiceConnectionHealth>();
+        summary();
+        if (deleteQueue)
+            QVERIFY2(
+                m_publisher->deleteQueue(boardQueue()), qPrintable(m_publisher->errorString()));
+        else
+            QVERIFY2(m_broker->failConsumingChannels(), qPrintable(m_broker->errorString()));
+
+        QVERIFY(QTest::qWaitFor([&] { return !health->isRabbitConnected(); }, 20000));
+        QVERIFY(loggedContains(u"Rabbit: брокер прекратил доставку [AMQP "_s));
+        const QString window = summary();
+        QVERIFY2(window.contains(u" rabbitОтключения[1]"_s), qPrintable(window));
+        QVERIFY2(window.contains(u" rabbitОшибки["_s + errors + u']'), qPrintable(window));
     }
 
     void messagesForOthersAreIgnored_data()

@@ -20,7 +20,9 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,6 +67,55 @@ private:
     {
         inject<ServiceConnectionHealth>()->logWindowSummary();
         return loggedMessages().constLast();
+    }
+
+    // The self-ping tasks the board created on the terminals service.
+    QJsonArray pingTasks() const
+    {
+        QJsonArray pings;
+        for (const QJsonValue &task : m_sim->tasks())
+            if (task[u"method"_s].toString() == u"electronic_queue_ping"_s)
+                pings.append(task);
+        return pings;
+    }
+
+    // Connects with a ping timer that does not fire by itself, and waits until
+    // the queue the connect asks for is applied (a queue update restarts the
+    // timer).
+    void connectWithoutPings()
+    {
+        const auto terminals = inject<ServiceTerminals>();
+        ServiceTerminals::PingTiming timing = terminals->pingTiming();
+        timing.interval = 1h;
+        timing.timeout = 5000ms;
+        terminals->setPingTiming(timing);
+        waitOrThrow(terminals->sendConnect(false));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return logged(u"eq_update_context: очередь применена"_s); }, longWait));
+    }
+
+    // One ping, fired by the timer; any timer started after it waits an hour.
+    void fireOnePing()
+    {
+        const auto terminals = inject<ServiceTerminals>();
+        ServiceTerminals::PingTiming timing = terminals->pingTiming();
+        timing.interval = 100ms;
+        terminals->setPingTiming(timing);
+        terminals->startPingTimer();
+        timing.interval = 1h;
+        terminals->setPingTiming(timing);
+    }
+
+    static QJsonObject confirmationFails()
+    {
+        return QJsonObject { { u"path"_s, u"^/api/v1/tasks/"_s }, { u"method"_s, u"PUT"_s },
+            { u"status"_s, 500 } };
+    }
+
+    static QJsonObject createNotFound()
+    {
+        return QJsonObject { { u"path"_s, u"/components/electronic-queue-app/tasks$"_s },
+            { u"method"_s, u"POST"_s }, { u"status"_s, 404 } };
     }
 
 private slots:
@@ -153,6 +204,151 @@ private slots:
         QVERIFY(!health->offlineFallback());
         QVERIFY(QTest::qWaitFor([&] { return shownVersion() > before; }, longWait));
         QVERIFY(inject<ServiceRabbit>()->isListening());
+    }
+
+    void selfPingEdgeCases_data()
+    {
+        QTest::addColumn<QJsonArray>("faults");
+        QTest::addColumn<bool>("dropConfirmation"); // the status update is answered, not applied
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("success"); // source:count of the ping's own success
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<QList<int>>("taskStatuses"); // of the ping tasks, as the service has them
+
+        QJsonObject createNotFoundTwice = createNotFound();
+        createNotFoundTwice.insert(u"count"_s, 2);
+        const QJsonObject pollSaysFailed {
+            { u"path"_s, u"^/api/v1/tasks/"_s }, { u"method"_s, u"GET"_s },
+            { u"body"_s,
+                u"{\"id\":\"t\",\"terminal_id\":\"b\",\"component_key\":"
+                "\"electronic-queue-app\",\"relative_expiration\":10,\"method\":"
+                "\"electronic_queue_ping\",\"status\":2,\"updated_at\":\"\",\"created_at\":\"\"}"_s }
+        };
+
+        QTest::newRow("queue update while polling")
+            << QJsonArray { confirmationFails() } << false << u"queue update"_s
+            << u"sendSelfPing[таймер]: результат проигнорирован (контекст обновлён)"_s << QString()
+            << 0 << QList<int> { 0 };
+        QTest::newRow("status 0 until the limit")
+            << QJsonArray { confirmationFails() } << false << QString()
+            << u"ошибка[FailedPingError: self-ping timeout]"_s << QString() << 1
+            << QList<int> { 0 };
+        QTest::newRow("status 0, but the broker's confirmation came")
+            << QJsonArray {} << true << QString() << QString() << u"таймер:1"_s << 0
+            << QList<int> { 0 };
+        QTest::newRow("status 2") << QJsonArray { confirmationFails(), pollSaysFailed } << false
+                                  << QString() << u"ошибка[FailedPingError: self-ping status=2]"_s
+                                  << QString() << 1 << QList<int> { 0 };
+        QTest::newRow("one 404, repeated")
+            << QJsonArray { createNotFound() } << false << QString()
+            << u"_onPingTimerFire: подозрительный 404 на self-ping, повтор через [1] сек"_s
+            << u"таймер_повтор_404:1"_s << 0 << QList<int> { 1 };
+        QTest::newRow("a second 404 fails")
+            << QJsonArray { createNotFoundTwice } << false << QString()
+            << u"_onPingTimerFire: self-ping не прошёл, recoverConnection"_s << QString() << 1
+            << QList<int> {};
+        QTest::newRow("timer firing during a reconnect")
+            << QJsonArray {} << false << u"reconnect"_s
+            << u"_onPingTimerFire: реконнект уже выполняется, ping пропущен"_s << QString() << 0
+            << QList<int> {};
+    }
+
+    void selfPingEdgeCases()
+    {
+        QFETCH(QJsonArray, faults);
+        QFETCH(bool, dropConfirmation);
+        QFETCH(QString, during);
+        QFETCH(QString, line);
+        QFETCH(QString, success);
+        QFETCH(int, errors);
+        QFETCH(QList<int>, taskStatuses);
+        const auto terminals = inject<ServiceTerminals>();
+        const auto reconnects = inject<ServiceReconnectManager>();
+        connectWithoutPings();
+
+        for (const QJsonValue &fault : faults)
+            QVERIFY(m_sim->addFault(fault.toObject()));
+        if (dropConfirmation)
+            QCOMPARE(m_sim
+                         ->sendJson("POST", u"/sim/tasks/confirmations"_s,
+                             QJsonObject { { u"drop"_s, true } })
+                         .status,
+                204);
+        if (during == u"reconnect"_s) {
+            QVERIFY(m_sim->addFault({ { u"path"_s, u"/connect$"_s }, { u"delayMs"_s, 4000 } }));
+            terminals->recoverConnection(u"test"_s);
+            QVERIFY(reconnects->isActive());
+        }
+        summary(); // a window of this ping's own
+        fireOnePing();
+        QVERIFY(QTest::qWaitFor([&] { return !terminals->isPingTimerActive(); }, longWait));
+        if (during == u"queue update"_s) {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return terminals->inflightSelfPingTaskId().has_value(); }, longWait));
+            QCOMPARE(m_sim->sendJson("POST", u"/sim/pos/publish"_s, QJsonObject {}).status, 200);
+        }
+        if (!line.isEmpty())
+            QVERIFY2(QTest::qWaitFor([&] { return logged(line); }, longWait),
+                qPrintable(loggedLines().join(u'\n')));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !reconnects->isActive() && terminals->isPingTimerActive()
+                    && !terminals->inflightSelfPingTaskId();
+            },
+            longWait));
+
+        const QString window = summary();
+        QVERIFY2(window.contains(u" pingОшибки[%1]"_s.arg(errors)), qPrintable(window));
+        const QString successes = QRegularExpression(u"pingУспехПоИсточнику\\[([^\\]]*)\\]"_s)
+                                      .match(window)
+                                      .captured(1);
+        const QStringList timerSuccesses = successes.split(u',').filter(u"таймер"_s);
+        QVERIFY2(timerSuccesses == (success.isEmpty() ? QStringList() : QStringList { success }),
+            qPrintable(window));
+        QList<int> statuses;
+        for (const QJsonValue &task : pingTasks())
+            statuses << task[u"status"_s].toInt();
+        QCOMPARE(statuses, taskStatuses);
+    }
+
+    void resetDuringAPingLeavesTheTimerOff_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("started"); // the line that shows the ping under way
+        QTest::addColumn<QString>("ended");
+        QTest::addColumn<int>("pingTasks");
+        QTest::newRow("while polling") << confirmationFails() << QString()
+                                       << u"sendSelfPing[таймер]: результат проигнорирован"_s << 1;
+        QTest::newRow("in the pause before the 404 repeat")
+            << createNotFound() << u"_onPingTimerFire: подозрительный 404"_s
+            << u"_onPingTimerFire: повтор после 404 не нужен"_s << 0;
+    }
+
+    // A reset while a ping runs: the ping ends unnoticed and nothing restarts
+    // the timer, which would otherwise try a reconnect without connection data.
+    void resetDuringAPingLeavesTheTimerOff()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, started);
+        QFETCH(QString, ended);
+        QFETCH(int, pingTasks);
+        const auto terminals = inject<ServiceTerminals>();
+        connectWithoutPings();
+        QVERIFY(m_sim->addFault(fault));
+        fireOnePing();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return started.isEmpty() ? terminals->inflightSelfPingTaskId().has_value()
+                                         : logged(started);
+            },
+            longWait));
+
+        terminals->clear();
+        QVERIFY(QTest::qWaitFor([&] { return logged(ended); }, longWait));
+        QVERIFY(!terminals->isPingTimerActive());
+        QVERIFY(!terminals->connectData());
+        QCOMPARE(this->pingTasks().size(), pingTasks);
     }
 
     void failingOrSilentTerminalsServiceEndsInRetries_data()

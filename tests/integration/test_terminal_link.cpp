@@ -217,6 +217,18 @@ private slots:
             QVERIFY(messages.contains(u"Connect: некорректная pending-задача index[0]"_s));
     }
 
+    void pingIntervalComesFromTheDeploymentSettings()
+    {
+        m_scope.reset();
+        m_scope = std::make_unique<RegistryScope>(false);
+        registerBoardServices(
+            *m_sim, [](AppConfig &config) { config.pingInterval = std::chrono::seconds(7); });
+        const auto terminals = inject<ServiceTerminals>();
+        terminals->startPingTimer();
+        QCOMPARE(terminals->pingTimerInterval(), std::chrono::milliseconds(7000));
+        terminals->clear();
+    }
+
     void storedConfigThatIsNotAnObjectIsRejected()
     {
         inject<ToolsStorage>()->putString(StorageKeys::eqConfig, u"[1, 2]"_s);

@@ -233,11 +233,16 @@ private:
             return;
         switch (frame.payload.method.id) {
         case AMQP_CHANNEL_CLOSE_METHOD: {
+            const auto *close = static_cast<amqp_channel_close_t *>(frame.payload.method.decoded);
+            const QString reason = u"AMQP channel closed by the broker "_s
+                + QString::number(close->reply_code) + u' '
+                + QString::fromUtf8(static_cast<const char *>(close->reply_text.bytes),
+                    qsizetype(close->reply_text.len));
             amqp_channel_close_ok_t ok {};
             amqp_send_method(m_connection, frame.channel, AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
             m_channelOpen = false;
-            m_consuming = false;
-            fail(u"AMQP channel closed by the broker"_s, false);
+            fail(reason, false);
+            endConsumer(reason);
             break;
         }
         case AMQP_CONNECTION_CLOSE_METHOD: {
@@ -247,8 +252,7 @@ private:
             break;
         }
         case AMQP_BASIC_CANCEL_METHOD:
-            m_consuming = false;
-            fail(u"AMQP consumer cancelled by the broker"_s, false);
+            endConsumer(u"AMQP consumer cancelled by the broker"_s);
             break;
         default:
             break;
@@ -261,6 +265,12 @@ private:
             destroyConnection();
         toClient([error, connectionLevel](
                      AmqpClient &client) { emit client.failed(error, connectionLevel); });
+    }
+
+    void endConsumer(const QString &reason)
+    {
+        m_consuming = false;
+        toClient([reason](AmqpClient &client) { emit client.consumerEnded(reason); });
     }
 
     void connectOnce()
@@ -283,11 +293,20 @@ private:
         amqp_set_handshake_timeout(m_connection, &rpcTimeout);
 
         const QByteArray name = m_settings.connectionName.toUtf8();
-        amqp_table_entry_t entry;
-        entry.key = amqp_cstring_bytes("connection_name");
-        entry.value.kind = AMQP_FIELD_KIND_UTF8;
-        entry.value.value.bytes = bytesOf(name);
-        const amqp_table_t properties { 1, &entry };
+        // Without this capability the broker drops a consumer silently when
+        // its queue is deleted, instead of telling it with basic.cancel.
+        amqp_table_entry_t capability;
+        capability.key = amqp_cstring_bytes("consumer_cancel_notify");
+        capability.value.kind = AMQP_FIELD_KIND_BOOLEAN;
+        capability.value.value.boolean = 1;
+        amqp_table_entry_t entries[2];
+        entries[0].key = amqp_cstring_bytes("connection_name");
+        entries[0].value.kind = AMQP_FIELD_KIND_UTF8;
+        entries[0].value.value.bytes = bytesOf(name);
+        entries[1].key = amqp_cstring_bytes("capabilities");
+        entries[1].value.kind = AMQP_FIELD_KIND_TABLE;
+        entries[1].value.value.table = amqp_table_t { 1, &capability };
+        const amqp_table_t properties { 2, entries };
         const QByteArray vhost = m_settings.virtualHost.toUtf8();
         const QByteArray user = m_settings.user.toUtf8();
         const QByteArray password = m_settings.password.toUtf8();

@@ -41,6 +41,9 @@ signals:
     void delivered(const QByteArray &body);
     // connectionLevel: the connection is gone (refused, closed, heartbeat missed).
     void failed(const QString &error, bool connectionLevel);
+    // The broker stopped the consumer while the connection stays: it
+    // cancelled it (its queue was deleted) or closed the channel.
+    void consumerEnded(const QString &reason);
 
 private:
     class Worker;

@@ -83,7 +83,8 @@ QCoro::Task<> ServiceRabbit::start(RabbitMQConfig config)
     // The client outlives nothing it calls back into: each callback checks.
     const QPointer<ServiceRabbit> self(this);
     amqp->onConnected = [self, started, startEpoch]() mutable {
-        [](QPointer<ServiceRabbit> self, Completion<> started, quint64 startEpoch) -> QCoro::Task<> {
+        [](QPointer<ServiceRabbit> self, Completion<> started,
+            quint64 startEpoch) -> QCoro::Task<> {
             co_await QCoro::sleepFor(settleDelay);
             try {
                 if (!self)
@@ -120,30 +121,48 @@ QCoro::Task<> ServiceRabbit::start(RabbitMQConfig config)
 QCoro::Task<> ServiceRabbit::startConsumer(quint64 startEpoch)
 {
     // A stop (or a newer start) during the waits below ends this start.
-    const auto stillCurrent = [this, startEpoch] {
-        if (startEpoch != m_listenerEpoch || m_disposed)
+    const auto stillCurrent = [this](quint64 epoch) {
+        if (!isCurrent(epoch))
             throw std::runtime_error("Rabbit startListen: слушатель остановлен");
     };
-    stillCurrent();
+    stillCurrent(startEpoch);
     const auto amqp = inject<AmqpService>();
     inject<ServiceConnectionHealth>()->markRabbitConnected();
     if (!amqp->hasChannel()) {
         co_await amqp->openChannel();
-        stillCurrent();
+        stillCurrent(startEpoch);
     }
     const QPointer<AmqpClient> client = amqp->client();
     if (!client)
         throw std::runtime_error("AMQP client не инициализирован");
+    // The broker delivers what waits in the queue as soon as the consumer
+    // exists, before the consume request is answered here: the handlers are
+    // attached first, or those messages would be lost (they are acknowledged
+    // automatically).
+    const quint64 consumerEpoch = ++m_listenerEpoch;
+    attachConsumer(client, consumerEpoch);
     const QString queue = queueName();
     co_await client->consume(queue);
-    stillCurrent();
-    if (!client)
-        throw std::runtime_error("AMQP client не инициализирован");
-    const quint64 epoch = ++m_listenerEpoch;
-    QObject::connect(client, &AmqpClient::delivered, this, [this, epoch](const QByteArray &body) {
-        if (epoch == m_listenerEpoch && !m_disposed)
+    stillCurrent(consumerEpoch);
+}
+
+void ServiceRabbit::attachConsumer(AmqpClient *client, quint64 epoch)
+{
+    connect(client, &AmqpClient::delivered, this, [this, epoch](const QByteArray &body) {
+        if (isCurrent(epoch))
             onMessage(body);
     });
+    connect(client, &AmqpClient::consumerEnded, this, [this, epoch](const QString &reason) {
+        if (!isCurrent(epoch) || m_reconnecting)
+            return;
+        logW(u"Rabbit: брокер прекратил доставку ["_s + reason + u']');
+        inject<ServiceConnectionHealth>()->markRabbitDisconnected();
+    });
+}
+
+bool ServiceRabbit::isCurrent(quint64 epoch) const
+{
+    return epoch == m_listenerEpoch && !m_disposed;
 }
 
 void ServiceRabbit::onError(const QString &error)

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class AmqpClient;
 class AmqpService;
 
 // Listens on the board's queue after a connect and routes what arrives:
@@ -55,6 +56,9 @@ public:
 private:
     QCoro::Task<> start(RabbitMQConfig config);
     QCoro::Task<> startConsumer(quint64 startEpoch);
+    void attachConsumer(AmqpClient *client, quint64 epoch);
+    // Whether events of the listener epoch `epoch` still count.
+    bool isCurrent(quint64 epoch) const;
     void onError(const QString &error);
     void onDisconnected();
     QCoro::Task<> route(const RabbitMessage &message);

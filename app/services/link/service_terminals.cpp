@@ -56,6 +56,7 @@ void ServiceTerminals::init()
         m_terminalId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         storage->putString(StorageKeys::terminalId, m_terminalId);
     }
+    m_timing.interval = inject<AppConfig>()->pingInterval;
     inject<ServiceConnectionHealth>()->setContextReceivedCallback(
         [this] { onQueueContextReceived(); });
 }
@@ -343,14 +344,18 @@ QCoro::Task<> ServiceTerminals::onPingTimerFire()
         co_await recoverConnection(u"таймер"_s);
         co_return;
     }
+    const quint64 generation = m_pingGeneration;
     std::optional<QString> failure;
     try {
-        co_await sendSelfPingWithNotFoundRetry();
+        co_await sendSelfPingWithNotFoundRetry(generation);
     } catch (...) {
         failure = currentErrorText();
     }
     if (!failure) {
-        startPingTimer();
+        // A ping whose outcome was disregarded restarts nothing: whoever moved
+        // the generation on (a queue update, a reset) decided about the timer.
+        if (m_pingGeneration == generation)
+            startPingTimer();
         co_return;
     }
     const auto health = inject<ServiceConnectionHealth>();
@@ -362,7 +367,7 @@ QCoro::Task<> ServiceTerminals::onPingTimerFire()
             u"_onPingTimerFire: recoverConnection не удался, повтором управляет ServiceReconnectManager"_s);
 }
 
-QCoro::Task<> ServiceTerminals::sendSelfPingWithNotFoundRetry()
+QCoro::Task<> ServiceTerminals::sendSelfPingWithNotFoundRetry(quint64 generation)
 {
     bool notFound = false;
     try {
@@ -377,6 +382,11 @@ QCoro::Task<> ServiceTerminals::sendSelfPingWithNotFoundRetry()
         logI(u"_onPingTimerFire: подозрительный 404 на self-ping, повтор через ["_s
             + QString::number(m_timing.notFoundRepeatPause.count() / 1000) + u"] сек"_s);
         co_await QCoro::sleepFor(m_timing.notFoundRepeatPause);
+        if (m_pingGeneration != generation) {
+            logI(u"_onPingTimerFire: повтор после 404 не нужен (контекст обновлён) generation["_s
+                + QString::number(generation) + u']');
+            co_return;
+        }
         co_await sendSelfPing(u"таймер_повтор_404"_s);
     }
 }

@@ -37,7 +37,7 @@ class ServiceTerminals : public QObject
 public:
     struct PingTiming
     {
-        std::chrono::milliseconds interval { 5000 };
+        std::chrono::milliseconds interval { 5000 }; // the deployment's pingInterval after init()
         std::chrono::milliseconds timeout { 10000 }; // one whole ping, and its polling
         std::chrono::milliseconds pollPause { 1000 };
         std::chrono::milliseconds notFoundRepeatPause { 1000 };
@@ -75,6 +75,11 @@ public:
     void onQueueContextReceived();
 
     bool isPingTimerActive() const { return m_pingTimer && m_pingTimer->isActive(); }
+    // The delay the ping timer was last started with; zero before the first.
+    std::chrono::milliseconds pingTimerInterval() const
+    {
+        return m_pingTimer ? m_pingTimer->intervalAsDuration() : std::chrono::milliseconds(0);
+    }
     quint64 pingGeneration() const { return m_pingGeneration; }
     const std::optional<QString> &inflightSelfPingTaskId() const { return m_inflightTaskId; }
     void setPingTiming(const PingTiming &timing) { m_timing = timing; }
@@ -86,7 +91,7 @@ private:
     QCoro::Task<std::optional<QString>> versionLabel();
 
     QCoro::Task<> onPingTimerFire();
-    QCoro::Task<> sendSelfPingWithNotFoundRetry();
+    QCoro::Task<> sendSelfPingWithNotFoundRetry(quint64 generation);
     QCoro::Task<> sendSelfPingBody(quint64 generation, QString reason);
     QCoro::Task<> waitForConfirmation(std::chrono::milliseconds limit);
     void completeSelfPingSuccess(const QString &reason, quint64 generation);
