@@ -358,6 +358,13 @@ QCoro::Task<> ServiceTerminals::onPingTimerFire()
             startPingTimer();
         co_return;
     }
+    if (m_pingGeneration != generation) {
+        // A queue update proved the link meanwhile, or a reset forgot it:
+        // this failure starts no reconnect.
+        logI(u"_onPingTimerFire: ошибка self-ping не учитывается generation["_s
+            + QString::number(generation) + u']');
+        co_return;
+    }
     const auto health = inject<ServiceConnectionHealth>();
     health->markPingError(*failure);
     logE(u"_onPingTimerFire: self-ping не прошёл, recoverConnection"_s, *failure);
