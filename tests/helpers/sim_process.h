@@ -195,6 +195,17 @@ public:
     {
         return send("GET", QStringLiteral("/sim/requests")).array();
     }
+    // The media files the sim was asked for, in order, without "/media/".
+    QStringList mediaRequests()
+    {
+        QStringList paths;
+        for (const QJsonValue &request : requests()) {
+            const QString path = request[QStringLiteral("path")].toString();
+            if (path.startsWith(QStringLiteral("/media/")))
+                paths << path.mid(7);
+        }
+        return paths;
+    }
     bool clearRequests()
     {
         return send("DELETE", QStringLiteral("/sim/requests")).status == 204;

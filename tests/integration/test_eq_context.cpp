@@ -98,16 +98,7 @@ private:
     }
 
     // The media files the sim was asked for, in order.
-    QStringList mediaRequests() const
-    {
-        QStringList paths;
-        for (const QJsonValue &request : m_sim->requests()) {
-            const QString path = request[u"path"_s].toString();
-            if (path.startsWith(u"/media/"_s))
-                paths << path.mid(7);
-        }
-        return paths;
-    }
+    QStringList mediaRequests() const { return m_sim->mediaRequests(); }
 
     Json exampleAppConfig() const
     {
