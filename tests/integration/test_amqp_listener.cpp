@@ -172,10 +172,18 @@ private slots:
         waitOrThrow(rabbit->startListen(brokerConfig()));
         QVERIFY2(QTest::qWaitFor([&] { return shownVersion() == waiting; }, 20000),
             qPrintable(u"shown version %1"_s.arg(shownVersion())));
-        QCOMPARE(
-            loggedMessages().filter(u"eq_update_context: очередь применена"_s).size(), waiting);
+        // Every message reached the store, in order: each was newer than the one before.
         QVERIFY(summary().contains(u" rabbitСообщения[%1]"_s.arg(waiting)));
+        QCOMPARE(loggedMessages().filter(u"устаревшая версия"_s).size(), 0);
         QCOMPARE(m_publisher->messageCount(boardQueue()).value_or(1), quint32(0));
+        // Contexts that overlap while they pull commit only the newest queue.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !loggedMessages()
+                            .filter(u"eq_update_context: очередь применена"_s)
+                            .isEmpty();
+            },
+            20000));
     }
 
     void secondStartWhilePendingSharesTheOutcome_data()
