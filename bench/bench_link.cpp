@@ -1,7 +1,10 @@
 // Figures for the terminal link, with a private RabbitMQ on loopback and the
-// stand-in backends:
-//   - latency from the sim's publish of a point-of-sale queue to the store's
-//     change notification (p50, p99 over 1000 contexts);
+// stand-in backends, all taken on a real event loop:
+//   - the floor: a plain consumer's latency from publish to delivery on the
+//     same broker (p50, p99);
+//   - latency from publishing a point-of-sale queue to the store's change
+//     notification, split into publish -> delivery reaching the board's
+//     thread and delivery -> store notification (p50, p99 over 1000 contexts);
 //   - contexts per second the board absorbs from its queue;
 //   - time from a broker restart to the offline fallback turning off.
 // Each figure is printed as "figure: NAME VALUE UNIT".
@@ -27,10 +30,18 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QTest>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -73,37 +84,167 @@ QByteArray contextEnvelope(const QString &board, std::int64_t version)
         .toJson(QJsonDocument::Compact);
 }
 
-void measureLatency(SimProcess &sim)
+// Runs the event loop until `done` holds, looking again whenever `signal`
+// fires; false when `limit` passes first.
+template<class Sender, class Signal>
+bool runUntil(const Sender *sender, Signal signal, const std::function<bool()> &done,
+    std::chrono::milliseconds limit)
 {
-    const auto store = inject<ServiceEqContext>();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 changedAt = -1;
-    QObject::connect(
-        store.get(), &ServiceEqContext::changed, [&] { changedAt = clock.nsecsElapsed(); });
-    std::vector<double> latencies;
-    constexpr int contexts = 1000;
-    for (int i = 0; i < contexts; ++i) {
-        const std::int64_t before = shownVersion();
-        changedAt = -1;
-        const qint64 sent = clock.nsecsElapsed();
-        if (sim.sendJson(
-                   "POST", u"/sim/pos/publish"_s, QJsonObject { { u"terminal_id"_s, posTerminal } })
-                .status
-            != 200)
-            break;
-        if (!QTest::qWaitFor([&] { return shownVersion() > before && changedAt >= 0; }, 10000))
-            break;
-        latencies.push_back((changedAt - sent) / 1e6);
-    }
-    QObject::disconnect(store.get(), &ServiceEqContext::changed, nullptr, nullptr);
-    if (latencies.size() < contexts) {
-        std::fprintf(stderr, "only %zu of %d contexts arrived\n", latencies.size(), contexts);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// One monotonic clock for every stamp, on every thread.
+const QElapsedTimer &monotonic()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started;
+}
+
+double milliseconds(qint64 nanoseconds)
+{
+    return nanoseconds / 1e6;
+}
+
+void percentiles(const char *name, std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const std::string p50 = std::string(name) + "_p50";
+    const std::string p99 = std::string(name) + "_p99";
+    figure(p50.c_str(), samples[samples.size() / 2], "ms");
+    figure(p99.c_str(), samples[samples.size() * 99 / 100], "ms");
+}
+
+constexpr int warmUp = 50;
+constexpr int samples = 1000;
+
+// The floor the board is measured against: the same broker and library, with
+// a consumer that does nothing but wait for frames on its own thread.
+void measureLoopbackFloor(const RabbitBroker &broker)
+{
+    const QString queue = u"bench.loopback"_s;
+    AmqpTestClient publisher(
+        broker.host(), broker.port(), broker.user(), broker.password(), broker.vhost());
+    if (!publisher.declareQueue(queue)) {
+        std::fprintf(stderr, "loopback: %s\n", qPrintable(publisher.errorString()));
         return;
     }
-    std::sort(latencies.begin(), latencies.end());
-    figure("publish_to_store_p50", latencies[latencies.size() / 2], "ms");
-    figure("publish_to_store_p99", latencies[latencies.size() * 99 / 100], "ms");
+    // The consumer reports each arrival, or -1 once it has stopped.
+    std::mutex mutex;
+    std::condition_variable arrival;
+    std::optional<qint64> receivedAt;
+    std::thread consumerThread([&] {
+        AmqpTestClient consumer(
+            broker.host(), broker.port(), broker.user(), broker.password(), broker.vhost());
+        bool ok = consumer.consume(queue);
+        {
+            const std::lock_guard lock(mutex);
+            receivedAt = ok ? 0 : -1;
+        }
+        arrival.notify_one();
+        for (int i = 0; ok && i < warmUp + samples; ++i) {
+            ok = consumer.nextDelivery(10000).has_value();
+            const std::lock_guard lock(mutex);
+            receivedAt = ok ? monotonic().nsecsElapsed() : -1;
+            arrival.notify_one();
+        }
+    });
+    const auto nextArrival = [&] {
+        std::unique_lock lock(mutex);
+        arrival.wait(lock, [&] { return receivedAt.has_value(); });
+        return *std::exchange(receivedAt, std::nullopt);
+    };
+    std::vector<double> latencies;
+    if (nextArrival() == 0) {
+        for (int i = 0; i < warmUp + samples; ++i) {
+            const qint64 sent = monotonic().nsecsElapsed();
+            publisher.publish(queue, QByteArray(2048, 'x'));
+            const qint64 received = nextArrival();
+            if (received < 0)
+                break;
+            if (i >= warmUp)
+                latencies.push_back(milliseconds(received - sent));
+        }
+    }
+    consumerThread.join();
+    publisher.deleteQueue(queue);
+    if (latencies.size() < samples) {
+        std::fprintf(stderr, "loopback: only %zu of %d messages arrived\n", latencies.size(),
+            samples);
+        return;
+    }
+    percentiles("loopback_publish_to_consumer", std::move(latencies));
+}
+
+// Stamps the moment a delivery reaches the board's thread: the link's worker
+// hands each one over as a call posted to the application object.
+class DeliveryStamp : public QObject
+{
+public:
+    DeliveryStamp() { QCoreApplication::instance()->installEventFilter(this); }
+    qint64 lastAt() const { return m_lastAt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            m_lastAt = monotonic().nsecsElapsed();
+        return false;
+    }
+
+private:
+    qint64 m_lastAt = -1;
+};
+
+void measureLatency(const RabbitBroker &broker)
+{
+    const auto store = inject<ServiceEqContext>();
+    AmqpTestClient publisher(
+        broker.host(), broker.port(), broker.user(), broker.password(), broker.vhost());
+    const QString board = inject<ServiceTerminals>()->terminalId();
+    const QString queue = ServiceRabbit::queueName();
+    DeliveryStamp delivery;
+    std::int64_t version = 0;
+    qint64 changedAt = -1;
+    qint64 deliveredAt = -1;
+    QObject::connect(store.get(), &ServiceEqContext::changed, &delivery, [&] {
+        if (shownVersion() != version)
+            return;
+        changedAt = monotonic().nsecsElapsed();
+        deliveredAt = delivery.lastAt();
+    });
+    std::vector<double> total, toBoard, toStore;
+    for (int i = 0; i < warmUp + samples; ++i) {
+        version = shownVersion() + 1;
+        const QByteArray body = contextEnvelope(board, version);
+        const qint64 sent = monotonic().nsecsElapsed();
+        if (!publisher.publish(queue, body)
+            || !runUntil(store.get(), &ServiceEqContext::changed,
+                [&] { return shownVersion() == version; }, 10s)) {
+            std::fprintf(stderr, "context %d did not arrive\n", i);
+            return;
+        }
+        if (i < warmUp)
+            continue;
+        total.push_back(milliseconds(changedAt - sent));
+        toBoard.push_back(milliseconds(deliveredAt - sent));
+        toStore.push_back(milliseconds(changedAt - deliveredAt));
+    }
+    percentiles("publish_to_store", std::move(total));
+    percentiles("publish_to_board_thread", std::move(toBoard));
+    percentiles("delivery_to_store", std::move(toStore));
 }
 
 void measureThroughput(const RabbitBroker &broker)
@@ -122,7 +263,9 @@ void measureThroughput(const RabbitBroker &broker)
     for (const QByteArray &body : bodies)
         publisher.publish(queue, body);
     const std::int64_t last = first + contexts - 1;
-    if (!QTest::qWaitFor([&] { return shownVersion() == last; }, 120000)) {
+    const auto store = inject<ServiceEqContext>();
+    if (!runUntil(store.get(), &ServiceEqContext::changed,
+            [&] { return shownVersion() == last; }, 120s)) {
         std::fprintf(stderr, "the board fell behind: version %lld of %lld\n",
             qlonglong(shownVersion()), qlonglong(last));
         return;
@@ -133,8 +276,12 @@ void measureThroughput(const RabbitBroker &broker)
 void measureRestart(RabbitBroker &broker)
 {
     const auto health = inject<ServiceConnectionHealth>();
+    const auto fallbackIs = [&](bool on) {
+        return runUntil(health.get(), &ServiceConnectionHealth::offlineFallbackChanged,
+            [&] { return health->offlineFallback() == on; }, 180s);
+    };
     broker.stop();
-    if (!QTest::qWaitFor([&] { return health->offlineFallback(); }, 120000)) {
+    if (!fallbackIs(true)) {
         std::fprintf(stderr, "the fallback never turned on\n");
         return;
     }
@@ -142,7 +289,7 @@ void measureRestart(RabbitBroker &broker)
     if (!broker.start())
         return;
     timer.start();
-    if (!QTest::qWaitFor([&] { return !health->offlineFallback(); }, 180000)) {
+    if (!fallbackIs(false)) {
         std::fprintf(stderr, "the fallback never turned off\n");
         return;
     }
@@ -193,12 +340,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "connect: %s\n", error.what());
         return 1;
     }
-    if (!QTest::qWaitFor([] { return shownVersion() > 0; }, 60000)) {
+    if (!runUntil(inject<ServiceEqContext>().get(), &ServiceEqContext::changed,
+            [] { return shownVersion() > 0; }, 60s)) {
         std::fprintf(stderr, "no first queue\n");
         return 1;
     }
 
-    measureLatency(sim);
+    measureLoopbackFloor(broker);
+    measureLatency(broker);
     measureThroughput(broker);
     measureRestart(broker);
 

@@ -129,6 +129,31 @@ public:
         return std::nullopt;
     }
 
+    // Consumes the queue with automatic acknowledgement; nextDelivery() then
+    // reads what the broker pushes.
+    bool consume(const QString &queue)
+    {
+        const QByteArray name = queue.toUtf8();
+        amqp_basic_consume(
+            m_connection, channel, bytes(name), amqp_empty_bytes, 0, 1, 0, amqp_empty_table);
+        return succeeded(amqp_get_rpc_reply(m_connection), "basic.consume");
+    }
+
+    // The body of the next delivery to this client's consumer, waiting up to
+    // waitMs for it.
+    std::optional<QByteArray> nextDelivery(int waitMs = 30000)
+    {
+        amqp_maybe_release_buffers(m_connection);
+        amqp_envelope_t envelope;
+        timeval timeout { waitMs / 1000, (waitMs % 1000) * 1000 };
+        if (!succeeded(amqp_consume_message(m_connection, &envelope, &timeout, 0), "consume"))
+            return std::nullopt;
+        QByteArray body(static_cast<const char *>(envelope.message.body.bytes),
+            qsizetype(envelope.message.body.len));
+        amqp_destroy_envelope(&envelope);
+        return body;
+    }
+
     static constexpr amqp_channel_t channel = 1;
 
 private:
