@@ -24,6 +24,7 @@
 #include "support/app/service_registry.h"
 #include "support/app/setup_support_di.h"
 #include "support/wrappers/wrapper_package_info.h"
+#include "views/foundation/clock.h"
 #include "views/service/alert_presenter.h"
 
 void setupDI()
@@ -79,6 +80,7 @@ void setupDI()
     registry.registerLazySingleton<ServiceQueueBackgroundSampler>(
         [] { return std::make_shared<ServiceQueueBackgroundSampler>(); });
 
+    registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
     registry.registerLazySingleton<AlertPresenter>(
         [] { return std::make_shared<AlertPresenter>(); });
 }
