@@ -17,6 +17,7 @@
 #include "services/logs/service_log_sender.h"
 #include "services/service_auth.h"
 #include "services/service_banner_catalog.h"
+#include "services/service_carousel_sync.h"
 #include "services/service_eq_context.h"
 #include "services/service_payloads.h"
 #include "services/service_queue_background_sampler.h"
@@ -53,7 +54,8 @@ void setupDI()
         [] { return std::make_shared<ServiceIconCache>(); });
     registry.registerLazySingleton<ServiceBannerCatalog>(
         [] { return std::make_shared<ServiceBannerCatalog>(); });
-    // Carousel sync comes here once it is built.
+    registry.registerLazySingleton<ServiceCarouselSync>(
+        [] { return std::make_shared<ServiceCarouselSync>(); });
     registry.registerLazySingleton<ServiceLayoutResolver>(
         [] { return std::make_shared<ServiceLayoutResolver>(); });
     registry.registerLazySingleton<ServiceEqContext>(
