@@ -247,6 +247,11 @@ private slots:
             << marketing(300, { item(u"a"_s, u"\"minInterval\": \"01:00\""_s) }) << timeOfDay(10, 6)
             << QStringList { u"a 09:05:00..09:05:10"_s, u"end 09:05:10"_s,
                    u"a 10:05:10..10:05:20"_s, u"end 10:05:20"_s };
+        // Attempts at 09:10:00 and 09:14:55; a may show again from 09:14:55 on.
+        QTest::newRow("an interval that has just passed")
+            << marketing(295, { item(u"a"_s, u"\"minInterval\": \"00:10\""_s) }) << timeOfDay(9, 16)
+            << QStringList { u"a 09:04:55..09:05:05"_s, u"end 09:05:05"_s,
+                   u"a 09:14:55..09:15:05"_s, u"end 09:15:05"_s };
         for (const QString &unread : { u"1h"_s, u"01:00:00"_s, u"00:00"_s, u"-01:00"_s })
             QTest::addRow("interval %s means none", qPrintable(unread))
                 << marketing(300, { item(u"a"_s, u"\"minInterval\": \"%1\""_s.arg(unread)) })
