@@ -15,6 +15,7 @@
 #include "services/link/service_terminals.h"
 #include "services/logs/log_sender_output.h"
 #include "services/logs/service_log_sender.h"
+#include "services/marketing/service_marketing_actions.h"
 #include "services/service_auth.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_carousel_sync.h"
@@ -62,7 +63,8 @@ void setupDI()
         [] { return std::make_shared<ServiceEqContext>(); });
     registry.registerLazySingleton<ServiceEqLocalConfig>(
         [] { return std::make_shared<ServiceEqLocalConfig>(); });
-    // Marketing comes here as it is built.
+    registry.registerLazySingleton<ServiceMarketingActions>(
+        [] { return std::make_shared<ServiceMarketingActions>(); });
     registry.registerLazySingleton<ServiceConnectionHealth>(
         [] { return std::make_shared<ServiceConnectionHealth>(); });
     registry.registerLazySingleton<AmqpService>([] { return std::make_shared<AmqpService>(); });
