@@ -16,6 +16,12 @@ namespace {
 
 const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
 
+QCoro::Task<> resumeAfterFrame(bool &resumed)
+{
+    co_await ViewFrames::afterFrame(nullptr);
+    resumed = true;
+}
+
 qint64 sinceStart(const Clock &clock)
 {
     return clock.epochMilliseconds() - start.toMSecsSinceEpoch();
@@ -199,10 +205,7 @@ private slots:
     void afterFrameWithoutAWindowEndsOnTheNextTurn()
     {
         bool resumed = false;
-        auto waiting = [&]() -> QCoro::Task<> {
-            co_await ViewFrames::afterFrame(nullptr);
-            resumed = true;
-        }();
+        auto waiting = resumeAfterFrame(resumed);
         QVERIFY(!resumed);
         QVERIFY(QTest::qWaitFor([&] { return resumed; }));
 
