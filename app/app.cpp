@@ -87,6 +87,13 @@ void App::_ensureToolkitBinding()
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         throw std::logic_error("App needs a QGuiApplication before it starts");
     BundledFonts::registerAll();
+#ifndef Q_OS_WIN
+    // Banner videos play through Qt Multimedia's ffmpeg backend (read when
+    // the first player is made): the GStreamer one can leave a video stuck
+    // before it is loaded, and crashes without its base plug-ins.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+#endif
 }
 
 void App::_setToastColours()

@@ -15,8 +15,10 @@
 #include "services/link/service_terminals.h"
 #include "services/logs/log_sender_output.h"
 #include "services/logs/service_log_sender.h"
+#include "services/marketing/service_marketing_actions.h"
 #include "services/service_auth.h"
 #include "services/service_banner_catalog.h"
+#include "services/service_carousel_sync.h"
 #include "services/service_eq_context.h"
 #include "services/service_payloads.h"
 #include "services/service_queue_background_sampler.h"
@@ -24,6 +26,7 @@
 #include "support/app/service_registry.h"
 #include "support/app/setup_support_di.h"
 #include "support/wrappers/wrapper_package_info.h"
+#include "views/foundation/clock.h"
 #include "views/service/alert_presenter.h"
 
 void setupDI()
@@ -52,14 +55,16 @@ void setupDI()
         [] { return std::make_shared<ServiceIconCache>(); });
     registry.registerLazySingleton<ServiceBannerCatalog>(
         [] { return std::make_shared<ServiceBannerCatalog>(); });
-    // Carousel sync comes here once it is built.
+    registry.registerLazySingleton<ServiceCarouselSync>(
+        [] { return std::make_shared<ServiceCarouselSync>(); });
     registry.registerLazySingleton<ServiceLayoutResolver>(
         [] { return std::make_shared<ServiceLayoutResolver>(); });
     registry.registerLazySingleton<ServiceEqContext>(
         [] { return std::make_shared<ServiceEqContext>(); });
     registry.registerLazySingleton<ServiceEqLocalConfig>(
         [] { return std::make_shared<ServiceEqLocalConfig>(); });
-    // Marketing comes here as it is built.
+    registry.registerLazySingleton<ServiceMarketingActions>(
+        [] { return std::make_shared<ServiceMarketingActions>(); });
     registry.registerLazySingleton<ServiceConnectionHealth>(
         [] { return std::make_shared<ServiceConnectionHealth>(); });
     registry.registerLazySingleton<AmqpService>([] { return std::make_shared<AmqpService>(); });
@@ -79,6 +84,7 @@ void setupDI()
     registry.registerLazySingleton<ServiceQueueBackgroundSampler>(
         [] { return std::make_shared<ServiceQueueBackgroundSampler>(); });
 
+    registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
     registry.registerLazySingleton<AlertPresenter>(
         [] { return std::make_shared<AlertPresenter>(); });
 }

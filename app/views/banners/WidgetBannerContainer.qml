@@ -1,0 +1,102 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Orvanta
+
+// One banner slot that rotates its creatives (a list of BannerCreative),
+// with rounded corners and the page indicator. Sizes are design units
+// times `scaleFactor`.
+Item {
+    id: root
+
+    property var creatives
+    property int formFactor
+    property int rotationInterval: 10000
+    property bool showPaginator: true
+    property bool active: true
+    property real cornerRadius: 50
+    property real scaleFactor: 1
+    signal pageChanged(bool ready, real lengthMs)
+
+    readonly property alias controller: controller
+
+    BannerCarouselController {
+        id: controller
+        creatives: root.creatives
+        formFactor: root.formFactor
+        rotationInterval: root.rotationInterval
+        showPaginator: root.showPaginator
+        active: root.active
+        pager: pager
+        frame: frame
+        onPageChanged: (ready, lengthMs) => root.pageChanged(ready, lengthMs)
+    }
+
+    Item {
+        id: rounded
+        anchors.fill: parent
+        visible: controller.count > 0
+        layer.enabled: root.cornerRadius > 0
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: rounded.width
+                height: rounded.height
+                radius: root.cornerRadius * root.scaleFactor
+            }
+        }
+
+        // What a hold frame captures: the pages, without the indicator.
+        Item {
+            id: frame
+            anchors.fill: parent
+
+            ListView {
+                id: pager
+                objectName: "bannerPager"
+                // What the delegates read, through ListView.view.
+                readonly property BannerCarouselController carousel: controller
+                readonly property int formFactor: root.formFactor
+                readonly property bool active: root.active
+                anchors.fill: parent
+                orientation: ListView.Horizontal
+                interactive: false
+                // The neighbours exist, so a video page can start before it is shown.
+                cacheBuffer: Math.max(1, width)
+                model: controller.pages
+                onWidthChanged: controller.pagerResized()
+                delegate: WidgetBannerMedia {
+                    id: media
+                    required property int index
+                    required property var item
+                    required property int itemIndex
+                    readonly property var pages: ListView.view
+                    width: pages.width
+                    height: pages.height
+                    creative: item
+                    formFactor: pages.formFactor
+                    active: pages.active
+                        && (pages.carousel.count < 2 || index === pages.carousel.activePage)
+                    onReported: (ready, lengthMs) => pages.carousel.mediaReported(media.itemIndex, ready, lengthMs)
+                }
+            }
+        }
+
+        Image {
+            objectName: "holdFrame"
+            anchors.fill: parent
+            visible: controller.holding
+            source: controller.holdFrame
+            asynchronous: false
+            cache: false
+        }
+    }
+
+    WidgetBannerPaginator {
+        visible: controller.paginatorVisible
+        count: controller.count
+        current: controller.currentIndex
+        scaleFactor: root.scaleFactor
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20 * root.scaleFactor
+    }
+}

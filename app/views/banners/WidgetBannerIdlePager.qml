@@ -1,0 +1,90 @@
+import QtQuick
+import Orvanta
+
+// The pages of a pane without a queue: one wide banner, or two square ones
+// 40 units apart, turned like a carousel's pages. Each slot rounds its own
+// corners; the page indicator shows from two pages on.
+Item {
+    id: root
+
+    property var idlePages
+    property int rotationInterval: 10000
+    property real scaleFactor: 1
+
+    readonly property alias controller: pages
+
+    BannerIdlePagerController {
+        id: pages
+        idlePages: root.idlePages
+        rotationInterval: root.rotationInterval
+        pager: pager
+        frame: frame
+    }
+
+    Item {
+        id: frame
+        anchors.fill: parent
+
+        ListView {
+            id: pager
+            objectName: "idlePager"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            interactive: false
+            cacheBuffer: Math.max(1, width)
+            model: pages.pages
+            onWidthChanged: pages.pagerResized()
+            // What the delegates read, through ListView.view.
+            readonly property BannerIdlePagerController idle: pages
+            readonly property real scaleFactor: root.scaleFactor
+            delegate: Row {
+                id: page
+                required property int index
+                required property var item
+                required property int itemIndex
+                readonly property var view: ListView.view
+                readonly property bool active: view.idle.count < 2 || index === view.idle.activePage
+                width: view.width
+                height: view.height
+                spacing: 40 * view.scaleFactor
+
+                Repeater {
+                    model: page.item.split ? [page.item.left, page.item.right] : [page.item.left]
+                    WidgetBannerContainer {
+                        id: slot
+                        required property int index
+                        required property var modelData
+                        width: page.item.split ? (page.width - page.spacing) / 2 : page.width
+                        height: page.height
+                        creatives: modelData
+                        formFactor: page.item.split ? BannerMediaController.Square : BannerMediaController.Wide
+                        rotationInterval: 5000
+                        showPaginator: false
+                        active: page.active
+                        scaleFactor: page.view.scaleFactor
+                        onPageChanged: (ready, lengthMs) => page.view.idle.slotReported(page.itemIndex, slot.index, ready, lengthMs)
+                    }
+                }
+            }
+        }
+    }
+
+    Image {
+        objectName: "holdFrame"
+        anchors.fill: parent
+        visible: pages.holding
+        source: pages.holdFrame
+        asynchronous: false
+        cache: false
+    }
+
+    WidgetBannerPaginator {
+        visible: pages.count > 1
+        count: pages.count
+        current: pages.currentIndex
+        scaleFactor: root.scaleFactor
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20 * root.scaleFactor
+    }
+}

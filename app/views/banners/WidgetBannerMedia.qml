@@ -1,0 +1,71 @@
+import QtQuick
+import QtMultimedia
+import Orvanta
+
+// One banner covering its slot: a picture, a GIF or a looping silent video.
+// `reported` tells the carousel whether the banner can be seen and how long
+// its animation lasts (0: no length).
+Item {
+    id: root
+
+    property var creative
+    property int formFactor
+    property bool active
+    signal reported(bool ready, real lengthMs)
+
+    clip: true
+
+    BannerMediaController {
+        id: controller
+        creative: root.creative
+        formFactor: root.formFactor
+        active: root.active
+        videoOutput: video
+        onReported: (ready, lengthMs) => root.reported(ready, lengthMs)
+    }
+
+    readonly property bool isVideo: controller.kind === BannerMediaController.Video
+    readonly property bool isGif: controller.kind === BannerMediaController.Gif
+    readonly property int horizontalAlignment: controller.alignLeft ? Image.AlignLeft : Image.AlignHCenter
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        visible: root.isVideo || picture.status === Image.Error || gif.status === Image.Error
+            || (root.isGif && gif.status === Image.Ready && gif.frameCount === 0)
+    }
+
+    Image {
+        id: picture
+        anchors.fill: parent
+        visible: !root.isVideo && !root.isGif
+        source: visible ? controller.source : ""
+        fillMode: Image.PreserveAspectCrop
+        horizontalAlignment: root.horizontalAlignment
+        asynchronous: true
+        smooth: true
+        // A file that decodes to nothing counts as failed.
+        onStatusChanged: controller.pictureStatusChanged(
+            status === Image.Ready && implicitWidth > 0,
+            status === Image.Error || (status === Image.Ready && implicitWidth <= 0))
+    }
+
+    AnimatedImage {
+        id: gif
+        anchors.fill: parent
+        visible: root.isGif
+        source: visible ? controller.source : ""
+        fillMode: Image.PreserveAspectCrop
+        horizontalAlignment: root.horizontalAlignment
+        asynchronous: true
+        onStatusChanged: controller.pictureStatusChanged(status === Image.Ready && frameCount > 0,
+            status === Image.Error || (status === Image.Ready && frameCount === 0))
+    }
+
+    VideoOutput {
+        id: video
+        anchors.fill: parent
+        visible: root.isVideo && controller.playerAttached
+        fillMode: VideoOutput.PreserveAspectCrop
+    }
+}

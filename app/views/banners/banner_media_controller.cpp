@@ -1,0 +1,344 @@
+#include "banner_media_controller.h"
+
+#include "support/libs/async/timeout.h"
+#include "support/libs/logger/log.h"
+#include "tools/tools_gif_banner.h"
+#include "tools_video_banner.h"
+#include "views/foundation/view_frames.h"
+
+#include <QFile>
+#include <QMediaPlayer>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+static_assert(int(BannerMediaController::FormFactor::Square) == int(BannerFormFactor::square));
+
+namespace {
+
+// A source that neither loads nor fails would hold the view unready for
+// good; after this long it counts as failed to open.
+constexpr auto openLimit = 15s;
+
+// Loaded, and with a picture to show: the ffmpeg backend reports a file
+// whose header it could not read as loaded, with an error and no video.
+bool opened(const QMediaPlayer &player)
+{
+    return ToolsVideoBanner::isInitialized(player) && player.error() == QMediaPlayer::NoError
+        && player.hasVideo();
+}
+
+// Settles with whether the player opened its media.
+QCoro::Task<bool> waitUntilOpened(QMediaPlayer *player)
+{
+    if (ToolsVideoBanner::isInitialized(*player) || player->error() != QMediaPlayer::NoError)
+        co_return opened(*player);
+    Completion<bool> done;
+    QObject context;
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &context,
+        [player, done](QMediaPlayer::MediaStatus status) mutable {
+            if (ToolsVideoBanner::isInitialized(*player) || status == QMediaPlayer::InvalidMedia)
+                done.complete(opened(*player));
+        });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, &context,
+        [done]() mutable { done.complete(false); });
+    try {
+        co_return co_await waitWithTimeout(done, openLimit, u"open"_s);
+    } catch (const TimeoutError &) {
+        co_return false;
+    }
+}
+
+} // namespace
+
+BannerMediaController::BannerMediaController(QQuickItem *parent) : QQuickItem(parent) { }
+
+BannerMediaController::~BannerMediaController()
+{
+    setReady(false);
+    m_disposed = true;
+    ++m_requestId;
+    ToolsVideoBanner::scheduleDisposeController(takePlayer(), window(), viewPrefix(), sourceLabel());
+}
+
+void BannerMediaController::setCreative(const BannerCreative &creative)
+{
+    if (creative == m_creative)
+        return;
+    const BannerCreative previous = std::exchange(m_creative, creative);
+    emit creativeChanged();
+    if (m_complete)
+        apply(previous, m_active);
+}
+
+void BannerMediaController::setCreativeValue(const QVariant &value)
+{
+    setCreative(value.value<BannerCreative>());
+}
+
+void BannerMediaController::setFormFactor(BannerFormFactor formFactor)
+{
+    if (formFactor == m_formFactor)
+        return;
+    m_formFactor = formFactor;
+    emit formFactorChanged();
+}
+
+void BannerMediaController::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    if (m_complete)
+        apply(m_creative, !active);
+}
+
+void BannerMediaController::setVideoOutput(QObject *output)
+{
+    if (output == m_videoOutput)
+        return;
+    m_videoOutput = output;
+    if (m_player)
+        m_player->setVideoOutput(output);
+    emit videoOutputChanged();
+}
+
+BannerMediaController::Kind BannerMediaController::kind() const
+{
+    if (m_creative.isVideo)
+        return Kind::Video;
+    return ToolsGifBanner::isGifSource(m_creative.path) ? Kind::Gif : Kind::Picture;
+}
+
+QUrl BannerMediaController::source() const
+{
+    if (m_creative.path.isEmpty())
+        return {};
+    switch (m_creative.sourceType) {
+    case BannerSourceType::asset:
+        return QUrl(u"qrc:/"_s + m_creative.path.mid(m_creative.path.startsWith(u'/') ? 1 : 0));
+    case BannerSourceType::network:
+        return QUrl(m_creative.path);
+    case BannerSourceType::file:
+        break;
+    }
+    return QUrl::fromLocalFile(m_creative.path);
+}
+
+QString BannerMediaController::viewPrefix() const
+{
+    return u"WidgetBannerMedia#"_s + QString::number(quintptr(this) & 0xffffff, 16);
+}
+
+QString BannerMediaController::sourceLabel() const
+{
+    switch (m_creative.sourceType) {
+    case BannerSourceType::asset:
+        return u"asset"_s;
+    case BannerSourceType::network:
+        return u"network"_s;
+    case BannerSourceType::file:
+        break;
+    }
+    return u"file"_s;
+}
+
+void BannerMediaController::classBegin()
+{
+    QQuickItem::classBegin();
+    m_complete = false;
+}
+
+void BannerMediaController::componentComplete()
+{
+    QQuickItem::componentComplete();
+    m_complete = true;
+    if (!m_creative.isVideo)
+        return; // pictures report when their first frame is shown
+    if (m_active)
+        restartVideo(u"initState"_s);
+    else
+        setReady(false);
+}
+
+// A change of creative or activity, as the parent passes new values.
+void BannerMediaController::apply(const BannerCreative &previous, bool wasActive)
+{
+    const bool creativeChanged
+        = previous.path != m_creative.path || previous.isVideo != m_creative.isVideo;
+    const bool activityChanged = wasActive != m_active;
+    if (m_creative.isVideo) {
+        if (creativeChanged) {
+            setReady(false);
+            if (m_active)
+                restartVideo(u"didUpdateWidget"_s);
+            else
+                releasePlayer(u"inactive after creative change"_s);
+        } else if (activityChanged && m_active) {
+            setReady(false);
+            restartVideo(u"became active"_s);
+        } else if (activityChanged) {
+            releasePlayer(u"became inactive"_s);
+            setReady(false);
+        }
+        return;
+    }
+    if (!creativeChanged && !activityChanged)
+        return;
+    if (m_player)
+        releasePlayer(u"switched to image"_s);
+    if (creativeChanged)
+        setReady(false);
+    else if (m_active && m_reportedReady)
+        ViewFrames::callAfterFrame(window(), this, [this] {
+            if (!m_disposed && m_reportedReady)
+                emit reported(true, m_reportedLength.value_or(0));
+        });
+}
+
+void BannerMediaController::setReady(bool ready, std::optional<qint64> lengthMs)
+{
+    if (!ready || (lengthMs && *lengthMs <= 0))
+        lengthMs.reset();
+    if (m_disposed || (ready == m_reportedReady && lengthMs == m_reportedLength))
+        return;
+    m_reportedReady = ready;
+    m_reportedLength = lengthMs;
+    ViewFrames::callAfterFrame(window(), this, [this, ready, lengthMs] {
+        if (!m_disposed && ready == m_reportedReady && lengthMs == m_reportedLength)
+            emit reported(ready, lengthMs.value_or(0));
+    });
+}
+
+QCoro::Task<> BannerMediaController::restartVideo(QString reason)
+{
+    if (m_disposed) {
+        logW(viewPrefix() + u" restart aborted (widget disposed) reason="_s + reason);
+        co_return;
+    }
+    const QPointer<BannerMediaController> self(this);
+    const quint64 requestId = ++m_requestId;
+    co_await releasePlayer(reason);
+    if (!self || m_disposed || !m_creative.isVideo || !m_active)
+        co_return;
+    const bool started = co_await startPlayer(requestId);
+    // A broken video still reports ready, so that no carousel waits on it.
+    if (self && !started && isCurrentRequest(requestId))
+        setReady(true);
+}
+
+bool BannerMediaController::isCurrentRequest(quint64 requestId) const
+{
+    return !m_disposed && requestId == m_requestId;
+}
+
+QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
+{
+    const QPointer<BannerMediaController> self(this);
+    const QString prefix = viewPrefix();
+    const QString source = sourceLabel();
+    const QUrl url = this->source();
+    const QString path = m_creative.path;
+    auto player = std::make_unique<QMediaPlayer>();
+    try {
+        player->setSource(url);
+        const bool opened = co_await waitUntilOpened(player.get());
+        const bool current = self && isCurrentRequest(requestId);
+        if (opened && current) {
+            player->setLoops(QMediaPlayer::Infinite);
+            m_detachDiagnostics = ToolsVideoBanner::attachDiagnosticListener(player.get(), prefix, source);
+            const qint64 length = player->duration();
+            attachPlayer(std::move(player));
+            setReady(true, length);
+            co_return true;
+        }
+        if (opened) {
+            logW(prefix + u" stale after initialize source="_s + source + u" reqId="_s
+                + QString::number(requestId) + u" currentReqId="_s
+                + (self ? QString::number(m_requestId) : u"null"_s) + u" disposed="_s
+                + (!self || m_disposed ? u"true"_s : u"false"_s) + u" mounted="_s
+                + (self ? u"true"_s : u"false"_s));
+            ToolsVideoBanner::disposeControllerSafely(std::move(player), prefix, u"stale request"_s, source);
+            co_return false;
+        }
+        logE(prefix + u" video open failed source="_s + source + u" reqId="_s
+            + QString::number(requestId) + u" platform=windows "_s
+            + ToolsVideoBanner::describeValue(*player) + u" url=["_s + path + u']');
+        ToolsVideoBanner::disposeControllerSafely(std::move(player), prefix, u"open failed"_s, source);
+    } catch (const std::exception &error) {
+        ToolsVideoBanner::disposeControllerSafely(std::move(player), prefix, u"init failed"_s, source);
+        logE(prefix + u" video init error source="_s + source + u" reqId="_s
+                + QString::number(requestId) + u" platform=windows url=["_s + path + u']',
+            QString::fromUtf8(error.what()));
+    }
+    co_return false;
+}
+
+void BannerMediaController::attachPlayer(std::unique_ptr<QMediaPlayer> player)
+{
+    m_player = std::move(player);
+    // Looping by hand: the ffmpeg backend of Qt 6.4 stops at the end of the
+    // media whatever `loops` says.
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
+        [player = m_player.get()](QMediaPlayer::MediaStatus status) {
+            if (status != QMediaPlayer::EndOfMedia)
+                return;
+            player->setPosition(0);
+            player->play();
+        });
+    m_player->setVideoOutput(m_videoOutput.data());
+    m_player->play();
+    emit playerAttachedChanged();
+}
+
+std::unique_ptr<QMediaPlayer> BannerMediaController::takePlayer()
+{
+    if (m_detachDiagnostics)
+        std::exchange(m_detachDiagnostics, nullptr)();
+    if (!m_player)
+        return nullptr;
+    auto player = std::move(m_player);
+    // The view's output stops drawing this player now, whenever it is released.
+    player->setVideoOutput(static_cast<QObject *>(nullptr));
+    if (!m_disposed)
+        emit playerAttachedChanged();
+    return player;
+}
+
+QCoro::Task<> BannerMediaController::releasePlayer(QString reason)
+{
+    auto player = takePlayer();
+    if (!player)
+        co_return;
+    co_await ToolsVideoBanner::disposeControllerSafely(
+        std::move(player), viewPrefix(), reason, sourceLabel());
+}
+
+void BannerMediaController::pictureStatusChanged(bool shown, bool failed)
+{
+    if (m_disposed || m_creative.isVideo || (!shown && !failed))
+        return;
+    if (failed) {
+        // Shown black; reported ready like a broken video, so that a carousel
+        // does not stay on it for good.
+        logW(viewPrefix() + u" picture load failed path=["_s + m_creative.path + u']');
+        setReady(true);
+        return;
+    }
+    setReady(true, m_reportedLength);
+    if (kind() == Kind::Gif && !m_reportedLength)
+        reportGifLength();
+}
+
+void BannerMediaController::reportGifLength()
+{
+    QFile file(source().isLocalFile() ? source().toLocalFile() : u":"_s + source().path());
+    if (!file.open(QIODevice::ReadOnly)) {
+        logW(viewPrefix() + u" failed to read GIF bytes path=["_s + m_creative.path + u']',
+            file.errorString());
+        return;
+    }
+    if (const auto length = ToolsGifBanner::parseAnimationDuration(file.readAll()))
+        setReady(true, qint64(length->count()));
+}

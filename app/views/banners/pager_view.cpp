@@ -1,0 +1,66 @@
+#include "pager_view.h"
+
+#include <QEasingCurve>
+#include <QPropertyAnimation>
+
+#include <cmath>
+
+ListViewPager::ListViewPager(QQuickItem *listView) : m_listView(listView) { }
+
+ListViewPager::~ListViewPager()
+{
+    stop();
+}
+
+bool ListViewPager::isAttached() const
+{
+    return m_listView && m_listView->width() > 0;
+}
+
+std::optional<int> ListViewPager::page() const
+{
+    if (!isAttached())
+        return std::nullopt;
+    const qreal offset
+        = m_listView->property("contentX").toReal() - m_listView->property("originX").toReal();
+    return int(std::lround(offset / m_listView->width()));
+}
+
+void ListViewPager::jumpTo(int page)
+{
+    if (!m_listView)
+        return;
+    stop();
+    // ListView.Beginning: the page's left edge at the view's left edge.
+    QMetaObject::invokeMethod(m_listView, "positionViewAtIndex", Q_ARG(int, page), Q_ARG(int, 0));
+}
+
+Completion<> ListViewPager::animateTo(int page, std::chrono::milliseconds duration)
+{
+    Completion<> arrived;
+    const std::optional<int> from = this->page();
+    if (!from) {
+        arrived.complete();
+        return arrived;
+    }
+    stop();
+    const qreal contentX = m_listView->property("contentX").toReal();
+    // Relative to where the pager stands: the ListView knows the positions
+    // of the pages near it exactly, not of those far away.
+    const qreal target = contentX + (page - *from) * m_listView->width()
+        - (contentX - m_listView->property("originX").toReal() - *from * m_listView->width());
+    auto *animation = new QPropertyAnimation(m_listView, "contentX", m_listView);
+    animation->setDuration(int(duration.count()));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setEndValue(target);
+    QObject::connect(animation, &QObject::destroyed, [arrived]() mutable { arrived.complete(); });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return arrived;
+}
+
+void ListViewPager::stop()
+{
+    if (m_animation)
+        m_animation->stop();
+}

@@ -1,0 +1,294 @@
+// Figures for the banner views, in a real window on a virtual X display
+// (OpenGL through Mesa's llvmpipe, video through the ffmpeg backend):
+//   - frame intervals (p50, p99, worst) while a 1080p video plays beside a
+//     carousel that turns every second, each beside the same figure of a
+//     bare window of the same size that only plays the same video (the
+//     renderer's floor here); the ratio is the views' own cost;
+//   - resident memory after 1,000 turns of a picture/GIF/video carousel
+//     against after 100 (BENCH_TURNS changes the 1,000): players, textures
+//     and pictures must not pile up.
+// Each figure is printed as "figure: NAME VALUE UNIT".
+
+#include "services/service_carousel_sync.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/register_logger.h"
+#include "views/banners/banner_carousel_controller.h"
+#include "views/foundation/driven_clock.h"
+#include "xvfb_display.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString media = QStringLiteral(MEDIA_DIR);
+const QSize windowSize(1920, 1080);
+
+void figure(const char *name, double value, const char *unit)
+{
+    std::printf("figure: %s %.2f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+BannerCreative creative(const QString &file)
+{
+    BannerCreative creative;
+    creative.path = media + u'/' + file;
+    creative.isVideo = file.endsWith(u".mp4"_s);
+    creative.width = 1920;
+    creative.height = 1080;
+    return creative;
+}
+
+void runFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Handles events until `done` holds; false after `limit`.
+bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+std::unique_ptr<QQuickView> showScene(const QByteArray &qml, const QVariantMap &properties)
+{
+    static QTemporaryDir scenes;
+    static int count = 0;
+    const QString file = scenes.filePath(u"Scene%1.qml"_s.arg(++count));
+    QFile scene(file);
+    if (!scene.open(QIODevice::WriteOnly) || scene.write(qml) != qml.size())
+        return nullptr;
+    scene.close();
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->resize(windowSize);
+    view->setInitialProperties(properties);
+    view->setSource(QUrl::fromLocalFile(file));
+    if (view->status() != QQuickView::Ready) {
+        for (const QQmlError &error : view->errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return nullptr;
+    }
+    view->show();
+    return view;
+}
+
+// Frame-to-frame intervals of `view` over `duration`, stamped on the render
+// thread as each frame is swapped.
+QList<double> frameIntervals(QQuickView &view, std::chrono::milliseconds duration)
+{
+    QMutex mutex;
+    QList<qint64> swaps;
+    QElapsedTimer clock;
+    clock.start();
+    const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+        const QMutexLocker lock(&mutex);
+        swaps << clock.nsecsElapsed();
+    }, Qt::DirectConnection);
+    runFor(duration);
+    QObject::disconnect(connection);
+    const QMutexLocker lock(&mutex);
+    QList<double> intervals;
+    for (qsizetype i = 1; i < swaps.size(); ++i)
+        intervals << (swaps.at(i) - swaps.at(i - 1)) / 1e6;
+    std::sort(intervals.begin(), intervals.end());
+    return intervals;
+}
+
+void reportFrames(const char *scene, const QList<double> &intervals)
+{
+    if (intervals.size() < 10) {
+        std::fprintf(stderr, "%s: only %lld frames\n", scene, qlonglong(intervals.size()));
+        return;
+    }
+    const auto name = [scene](const char *what) { return (std::string(scene) + what); };
+    figure(name("_frame_p50").c_str(), intervals.at(intervals.size() / 2), "ms");
+    figure(name("_frame_p99").c_str(), intervals.at(intervals.size() * 99 / 100), "ms");
+    figure(name("_frame_worst").c_str(), intervals.last(), "ms");
+    figure(name("_frames").c_str(), double(intervals.size() + 1), "frames");
+}
+
+const QByteArray boardScene = R"(
+import QtQuick
+import Orvanta
+Rectangle {
+    color: "black"
+    property var video
+    property var carousel
+    Row {
+        anchors.fill: parent
+        WidgetBannerContainer {
+            width: parent.width / 2; height: parent.height
+            creatives: video; scaleFactor: height / 2205
+        }
+        WidgetBannerContainer {
+            width: parent.width / 2; height: parent.height
+            creatives: carousel; rotationInterval: 1000; scaleFactor: height / 2205
+        }
+    }
+})";
+
+const QByteArray floorScene = R"(
+import QtQuick
+import QtMultimedia
+Rectangle {
+    color: "black"
+    property url source
+    MediaPlayer {
+        id: player
+        source: parent.source
+        videoOutput: output
+        loops: MediaPlayer.Infinite
+        onMediaStatusChanged: if (mediaStatus === MediaPlayer.LoadedMedia) play()
+    }
+    VideoOutput {
+        id: output
+        width: parent.width / 2; height: parent.height
+        fillMode: VideoOutput.PreserveAspectCrop
+    }
+})";
+
+void measureFrames()
+{
+    constexpr auto warmUp = 3s;
+    constexpr auto measured = 10s;
+    QList<double> floor;
+    {
+        auto view = showScene(floorScene,
+            { { u"source"_s, QUrl::fromLocalFile(media + u"/clip-1080p.mp4"_s) } });
+        if (!view)
+            return;
+        runFor(warmUp);
+        floor = frameIntervals(*view, measured);
+    }
+    QList<double> board;
+    {
+        const QList<BannerCreative> turning { creative(u"landscape.png"_s),
+            creative(u"animated.gif"_s), creative(u"portrait.jpg"_s) };
+        auto view = showScene(boardScene,
+            { { u"video"_s, QVariant::fromValue(QList { creative(u"clip-1080p.mp4"_s) }) },
+                { u"carousel"_s, QVariant::fromValue(turning) } });
+        if (!view)
+            return;
+        runFor(warmUp);
+        board = frameIntervals(*view, measured);
+    }
+    reportFrames("floor_video_only", floor);
+    reportFrames("board_video_beside_carousel", board);
+    if (floor.size() >= 10 && board.size() >= 10)
+        figure("board_to_floor_frame_p99_ratio",
+            board.at(board.size() * 99 / 100) / floor.at(floor.size() * 99 / 100), "x");
+}
+
+double residentMegabytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Turns a picture/GIF/video carousel on a driven clock, as fast as its
+// turns and the video's start allow.
+void measureMemory(int turns)
+{
+    const auto clock = std::make_shared<DrivenClock>(QDateTime::currentDateTime());
+    auto &registry = ServiceRegistry::instance();
+    registry.unregister<Clock>();
+    registry.registerSingleton<Clock>(clock);
+    registry.unregister<ServiceCarouselSync>();
+    registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>(clock));
+
+    const QList<BannerCreative> creatives { creative(u"landscape.png"_s),
+        creative(u"animated.gif"_s), creative(u"clip-landscape.mp4"_s) };
+    auto view = showScene(R"(
+import QtQuick
+import Orvanta
+WidgetBannerContainer { property var list; creatives: list; rotationInterval: 1000 })",
+        { { u"list"_s, QVariant::fromValue(creatives) } });
+    if (!view)
+        return;
+    auto *carousel = view->rootObject()->property("controller").value<BannerCarouselController *>();
+    int done = 0;
+    const auto turnOnce = [&] {
+        const int from = carousel->activePage();
+        // Whole seconds of the driven clock until the carousel has turned.
+        for (int second = 0; second < 30; ++second) {
+            clock->advance(1s);
+            if (runUntil([&] { return !carousel->isAdvancing() && carousel->activePage() != from; },
+                    second < 29 ? 700ms : 15s))
+                return true;
+        }
+        return false;
+    };
+    double after100 = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (done < turns) {
+        if (!turnOnce()) {
+            std::fprintf(stderr, "the carousel stopped turning after %d turns\n", done);
+            return;
+        }
+        ++done;
+        if (done == 100)
+            after100 = residentMegabytes();
+    }
+    figure("resident_after_100_turns", after100, "MiB");
+    figure("resident_after_turns", residentMegabytes(), "MiB");
+    figure("turns", done, "turns");
+    figure("turns_per_second", done / (timer.elapsed() / 1000.0), "turns/s");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    XvfbDisplay display(windowSize);
+    if (!display.isReady()) {
+        std::fprintf(stderr, "no virtual display: %s\n", qPrintable(display.errorString()));
+        return 1;
+    }
+    qputenv("DISPLAY", display.name().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QGuiApplication application(argc, argv);
+    registerLogger({});
+    auto &registry = ServiceRegistry::instance();
+    registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
+    registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+
+    measureFrames();
+    measureMemory(qEnvironmentVariableIntValue("BENCH_TURNS") > 100
+            ? qEnvironmentVariableIntValue("BENCH_TURNS")
+            : 1000);
+
+    ServiceRegistry::instance().reset();
+    return 0;
+}

@@ -1,0 +1,324 @@
+// The banner views in a real window on a virtual X display (OpenGL through
+// Mesa's llvmpipe, video through the ffmpeg backend): what a guest sees of
+// pictures, GIFs and videos, carousel turns and the page indicator, and how
+// video players are released.
+
+#include "services/service_carousel_sync.h"
+#include "test_support.h"
+#include "views/banners/banner_carousel_controller.h"
+#include "views/banners/banner_media_controller.h"
+#include "views/banners/tools_video_banner.h"
+#include "views/foundation/clock.h"
+#include "xvfb_display.h"
+
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString media = QStringLiteral(MEDIA_DIR);
+
+BannerCreative creative(const QString &file)
+{
+    BannerCreative creative;
+    creative.path = media + u'/' + file;
+    creative.isVideo = file.endsWith(u".mp4"_s);
+    creative.width = 1920;
+    creative.height = 1080;
+    return creative;
+}
+
+// Items by object name anywhere below `item` (delegates and repeated
+// items are not QObject children of the view that made them).
+QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << itemsNamed(child, name);
+    }
+    return found;
+}
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
+}
+
+// How many of the sampled pixels of `area` differ between two grabs.
+int changedPixels(const QImage &before, const QImage &after, const QRect &area)
+{
+    int changed = 0;
+    for (int y = area.top(); y < area.bottom(); y += 4)
+        for (int x = area.left(); x < area.right(); x += 4)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    return changed;
+}
+
+} // namespace
+
+class TestBannerViews : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<QQuickView> m_view;
+
+    BannerCarouselController *showCarousel(const QList<BannerCreative> &creatives, int intervalMs)
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->setColor(Qt::darkGray);
+        m_view->resize(960, 540);
+        m_view->setInitialProperties({ { u"creatives"_s, QVariant::fromValue(creatives) },
+            { u"rotationInterval"_s, intervalMs }, { u"scaleFactor"_s, 540.0 / 2205 },
+            { u"cornerRadius"_s, 0 } });
+        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/banners/WidgetBannerContainer.qml"_s));
+        if (m_view->status() != QQuickView::Ready)
+            return nullptr;
+        m_view->show();
+        if (!QTest::qWaitForWindowExposed(m_view.get()))
+            return nullptr;
+        return m_view->rootObject()->property("controller").value<BannerCarouselController *>();
+    }
+
+    QImage grab() { return m_view->grabWindow(); }
+
+    // Saves a grab when ORVANTA_SCREENSHOT_DIR is set, to look at.
+    void keep(const QImage &image, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            image.save(folder + u'/' + name + u".png"_s);
+    }
+
+private slots:
+    void init()
+    {
+        m_scope = std::make_unique<RegistryScope>();
+        auto &registry = ServiceRegistry::instance();
+        registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
+        registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        // Players of removed views are released a frame and 120 ms later.
+        QTRY_COMPARE_WITH_TIMEOUT(ToolsVideoBanner::pendingReleases(), 0, 10000);
+        m_scope.reset();
+    }
+
+    void aVideoPageShowsMovingFrames()
+    {
+        auto *carousel = showCarousel({ creative(u"clip-landscape.mp4"_s) }, 10000);
+        QVERIFY(carousel);
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 15000);
+
+        const QRect slot(0, 0, 960, 540);
+        QImage first;
+        // The first frames may still be on their way once the player reports.
+        QTRY_VERIFY_WITH_TIMEOUT(!isBlack((first = grab()).pixel(480, 100)), 5000);
+        QTest::qWait(500);
+        const QImage second = grab();
+        keep(second, u"video-page"_s);
+
+        QVERIFY2(changedPixels(first, second, slot) > 50, "the video does not move");
+        QVERIFY(!isBlack(second.pixel(480, 100)));
+    }
+
+    void aPictureToVideoTurnNeverShowsABlackSlot()
+    {
+        auto *carousel = showCarousel(
+            { creative(u"landscape.png"_s), creative(u"clip-landscape.mp4"_s) }, 1000);
+        QVERIFY(carousel);
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 10000);
+
+        // Every frame until the video page has been shown for a while.
+        QList<QRgb> centres;
+        int framesOnVideo = 0;
+        const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, this, [&] {
+            centres << grab().pixel(480, 270);
+            if (carousel->currentIndex() == 1 && !carousel->isAdvancing())
+                ++framesOnVideo;
+        }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(framesOnVideo >= 10, 20000);
+        disconnect(connection);
+
+        QVERIFY(centres.size() > 10);
+        for (qsizetype i = 0; i < centres.size(); ++i)
+            QVERIFY2(!isBlack(centres.at(i)), qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+        keep(grab(), u"after-picture-to-video"_s);
+    }
+
+    void brokenMediaArePassedOver_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("truncated MP4") << u"broken-truncated.mp4"_s << u"video open failed"_s;
+        QTest::newRow("corrupt GIF") << u"broken-corrupt.gif"_s << u"picture load failed"_s;
+    }
+    void brokenMediaArePassedOver()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QString, logged);
+        auto *carousel = showCarousel({ creative(broken), creative(u"landscape.png"_s) }, 1000);
+        QVERIFY(carousel);
+
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->currentIndex() == 1 && !carousel->isAdvancing(), 15000);
+
+        QVERIFY(loggedMessages().filter(logged).size() >= 1);
+        QVERIFY(!isBlack(grab().pixel(480, 270)));
+    }
+
+    void thePageIndicatorShowsDotsOrAFraction_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("asFraction");
+        QTest::newRow("7 pages: seven dots") << 7 << false;
+        QTest::newRow("8 pages: 1 / 8") << 8 << true;
+    }
+    void thePageIndicatorShowsDotsOrAFraction()
+    {
+        QFETCH(int, pages);
+        QFETCH(bool, asFraction);
+        QList<BannerCreative> creatives;
+        for (int i = 0; i < pages; ++i)
+            creatives << creative(i % 2 ? u"landscape.jpg"_s : u"landscape.png"_s);
+        auto *carousel = showCarousel(creatives, 60000);
+        QVERIFY(carousel);
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 10000);
+
+        auto *paginator = m_view->rootObject()->findChild<QQuickItem *>(u"paginator"_s);
+        QVERIFY(paginator);
+        QVERIFY(paginator->isVisible());
+        const QRectF box = paginator->mapRectToScene(paginator->boundingRect());
+        // Centred, 20 units above the bottom.
+        QCOMPARE(qRound(box.center().x()), 480);
+        QCOMPARE(qRound(540 - box.bottom()), qRound(20 * 540.0 / 2205));
+
+        const QImage image = grab();
+        keep(image, asFraction ? u"paginator-fraction"_s : u"paginator-dots"_s);
+        auto *fraction = paginator->findChild<QQuickItem *>(u"paginatorFraction"_s);
+        QVERIFY(fraction);
+        QCOMPARE(fraction->isVisible(), asFraction);
+        if (asFraction) {
+            QCOMPARE(fraction->property("text").toString(), u"1 / 8"_s);
+            return;
+        }
+        // The first dot is white, the second white at 30 % over the grey pill.
+        const auto dots = itemsNamed(paginator, u"paginatorDot"_s);
+        QCOMPARE(dots.size(), pages);
+        const QPointF first = dots.at(0)->mapToScene(dots.at(0)->boundingRect().center());
+        const QPointF second = dots.at(1)->mapToScene(dots.at(1)->boundingRect().center());
+        QCOMPARE(image.pixel(first.toPoint()), qRgb(255, 255, 255));
+        const QRgb dim = image.pixel(second.toPoint());
+        QVERIFY2(qRed(dim) > 0x5F && qRed(dim) < 0xD0, qPrintable(QString::number(dim, 16)));
+    }
+
+    void tenViewsReleaseTheirPlayersOneAfterAnother()
+    {
+        // Players that note when they are gone (a QMediaPlayer drops its own
+        // connections, `destroyed` included, as it is deleted).
+        QList<int> released;
+        class RecordingPlayer : public QMediaPlayer
+        {
+        public:
+            RecordingPlayer(int id, QList<int> &released) : m_id(id), m_released(released) { }
+            ~RecordingPlayer() override { m_released << m_id; }
+
+        private:
+            int m_id;
+            QList<int> &m_released;
+        };
+        std::vector<std::unique_ptr<QMediaPlayer>> players;
+        for (int i = 0; i < 10; ++i) {
+            players.push_back(std::make_unique<RecordingPlayer>(i, released));
+            players.back()->setSource(QUrl::fromLocalFile(creative(u"clip-landscape.mp4"_s).path));
+            players.back()->play();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(players.cbegin(), players.cend(),
+                                     [](const auto &player) {
+                                         return ToolsVideoBanner::isInitialized(*player);
+                                     }),
+            15000);
+
+        for (auto &player : players)
+            ToolsVideoBanner::disposeControllerSafely(
+                std::move(player), u"test"_s, u"released at once"_s, u"file"_s);
+
+        QTRY_COMPARE_WITH_TIMEOUT(released.size(), 10, 30000);
+        QCOMPARE(released, (QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+        QTRY_COMPARE(ToolsVideoBanner::pendingReleases(), 0);
+        QCOMPARE(loggedMessages().filter(u"dispose"_s).size(), 0);
+    }
+
+    void removedViewsHandTheirPlayersToTheChain()
+    {
+        QList<BannerMediaController *> views;
+        for (int i = 0; i < 10; ++i) {
+            auto *view = new BannerMediaController;
+            view->setActive(true);
+            view->setCreative(creative(u"clip-landscape.mp4"_s));
+            views << view;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(views.cbegin(), views.cend(),
+                                     [](auto *view) { return view->player() != nullptr; }),
+            15000);
+        QList<QPointer<QMediaPlayer>> players;
+        for (auto *view : std::as_const(views))
+            players << view->player();
+
+        qDeleteAll(views);
+
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(players.cbegin(), players.cend(),
+                                     [](const auto &player) { return player.isNull(); }),
+            30000);
+        QCOMPARE(ToolsVideoBanner::pendingReleases(), 0);
+    }
+
+    void aViewRemovedWhileItsPlayerStartsNeverReports()
+    {
+        auto *view = new BannerMediaController;
+        QSignalSpy reports(view, &BannerMediaController::reported);
+        int reportsAfterRemoval = 0;
+        connect(view, &BannerMediaController::reported, this, [&] { ++reportsAfterRemoval; });
+        view->setActive(true);
+        view->setCreative(creative(u"clip-landscape.mp4"_s));
+        delete view;
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            loggedMessages().filter(u"stale after initialize"_s).size() == 1, 15000);
+        QTRY_COMPARE(ToolsVideoBanner::pendingReleases(), 0);
+        QCOMPARE(reportsAfterRemoval, 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    XvfbDisplay display(QSize(1920, 1080));
+    if (!display.isReady()) {
+        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
+        return 0;
+    }
+    qputenv("DISPLAY", display.name().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QGuiApplication application(argc, argv);
+    TestBannerViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_banner_views.moc"
