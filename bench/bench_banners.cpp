@@ -14,6 +14,7 @@
 #include "support/libs/logger/register_logger.h"
 #include "views/banners/banner_carousel_controller.h"
 #include "views/foundation/driven_clock.h"
+#include "sample_media.h"
 #include "xvfb_display.h"
 
 #include <QElapsedTimer>
@@ -36,23 +37,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString media = QStringLiteral(MEDIA_DIR);
 const QSize windowSize(1920, 1080);
 
 void figure(const char *name, double value, const char *unit)
 {
     std::printf("figure: %s %.2f %s\n", name, value, unit);
     std::fflush(stdout);
-}
-
-BannerCreative creative(const QString &file)
-{
-    BannerCreative creative;
-    creative.path = media + u'/' + file;
-    creative.isVideo = file.endsWith(u".mp4"_s);
-    creative.width = 1920;
-    creative.height = 1080;
-    return creative;
 }
 
 void runFor(std::chrono::milliseconds duration)
@@ -181,7 +171,7 @@ void measureFrames()
     QList<double> floor;
     {
         auto view = showScene(floorScene,
-            { { u"source"_s, QUrl::fromLocalFile(media + u"/clip-1080p.mp4"_s) } });
+            { { u"source"_s, QUrl::fromLocalFile(sampleCreative(u"clip-1080p.mp4"_s).path) } });
         if (!view)
             return;
         runFor(warmUp);
@@ -189,10 +179,10 @@ void measureFrames()
     }
     QList<double> board;
     {
-        const QList<BannerCreative> turning { creative(u"landscape.png"_s),
-            creative(u"animated.gif"_s), creative(u"portrait.jpg"_s) };
+        const QList<BannerCreative> turning { sampleCreative(u"landscape.png"_s),
+            sampleCreative(u"animated.gif"_s), sampleCreative(u"portrait.jpg"_s) };
         auto view = showScene(boardScene,
-            { { u"video"_s, QVariant::fromValue(QList { creative(u"clip-1080p.mp4"_s) }) },
+            { { u"video"_s, QVariant::fromValue(QList { sampleCreative(u"clip-1080p.mp4"_s) }) },
                 { u"carousel"_s, QVariant::fromValue(turning) } });
         if (!view)
             return;
@@ -226,8 +216,8 @@ void measureMemory(int turns)
     registry.unregister<ServiceCarouselSync>();
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>(clock));
 
-    const QList<BannerCreative> creatives { creative(u"landscape.png"_s),
-        creative(u"animated.gif"_s), creative(u"clip-landscape.mp4"_s) };
+    const QList<BannerCreative> creatives { sampleCreative(u"landscape.png"_s),
+        sampleCreative(u"animated.gif"_s), sampleCreative(u"clip-landscape.mp4"_s) };
     auto view = showScene(R"(
 import QtQuick
 import Orvanta

@@ -9,6 +9,7 @@
 #include "views/banners/banner_media_controller.h"
 #include "views/banners/tools_video_banner.h"
 #include "views/foundation/clock.h"
+#include "sample_media.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
@@ -24,18 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString media = QStringLiteral(MEDIA_DIR);
-
-BannerCreative creative(const QString &file)
-{
-    BannerCreative creative;
-    creative.path = media + u'/' + file;
-    creative.isVideo = file.endsWith(u".mp4"_s);
-    creative.width = 1920;
-    creative.height = 1080;
-    return creative;
-}
 
 // Items by object name anywhere below `item` (delegates and repeated
 // items are not QObject children of the view that made them).
@@ -123,7 +112,7 @@ private slots:
 
     void aVideoPageShowsMovingFrames()
     {
-        auto *carousel = showCarousel({ creative(u"clip-landscape.mp4"_s) }, 10000);
+        auto *carousel = showCarousel({ sampleCreative(u"clip-landscape.mp4"_s) }, 10000);
         QVERIFY(carousel);
         QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 15000);
 
@@ -142,7 +131,7 @@ private slots:
     void aPictureToVideoTurnNeverShowsABlackSlot()
     {
         auto *carousel = showCarousel(
-            { creative(u"landscape.png"_s), creative(u"clip-landscape.mp4"_s) }, 1000);
+            { sampleCreative(u"landscape.png"_s), sampleCreative(u"clip-landscape.mp4"_s) }, 1000);
         QVERIFY(carousel);
         QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 10000);
 
@@ -174,7 +163,7 @@ private slots:
     {
         QFETCH(QString, broken);
         QFETCH(QString, logged);
-        auto *carousel = showCarousel({ creative(broken), creative(u"landscape.png"_s) }, 1000);
+        auto *carousel = showCarousel({ sampleCreative(broken), sampleCreative(u"landscape.png"_s) }, 1000);
         QVERIFY(carousel);
 
         QTRY_VERIFY_WITH_TIMEOUT(carousel->currentIndex() == 1 && !carousel->isAdvancing(), 15000);
@@ -196,7 +185,7 @@ private slots:
         QFETCH(bool, asFraction);
         QList<BannerCreative> creatives;
         for (int i = 0; i < pages; ++i)
-            creatives << creative(i % 2 ? u"landscape.jpg"_s : u"landscape.png"_s);
+            creatives << sampleCreative(i % 2 ? u"landscape.jpg"_s : u"landscape.png"_s);
         auto *carousel = showCarousel(creatives, 60000);
         QVERIFY(carousel);
         QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 10000);
@@ -246,7 +235,7 @@ private slots:
         std::vector<std::unique_ptr<QMediaPlayer>> players;
         for (int i = 0; i < 10; ++i) {
             players.push_back(std::make_unique<RecordingPlayer>(i, released));
-            players.back()->setSource(QUrl::fromLocalFile(creative(u"clip-landscape.mp4"_s).path));
+            players.back()->setSource(QUrl::fromLocalFile(sampleCreative(u"clip-landscape.mp4"_s).path));
             players.back()->play();
         }
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(players.cbegin(), players.cend(),
@@ -271,7 +260,7 @@ private slots:
         for (int i = 0; i < 10; ++i) {
             auto *view = new BannerMediaController;
             view->setActive(true);
-            view->setCreative(creative(u"clip-landscape.mp4"_s));
+            view->setCreative(sampleCreative(u"clip-landscape.mp4"_s));
             views << view;
         }
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(views.cbegin(), views.cend(),
@@ -296,7 +285,7 @@ private slots:
         int reportsAfterRemoval = 0;
         connect(view, &BannerMediaController::reported, this, [&] { ++reportsAfterRemoval; });
         view->setActive(true);
-        view->setCreative(creative(u"clip-landscape.mp4"_s));
+        view->setCreative(sampleCreative(u"clip-landscape.mp4"_s));
         delete view;
 
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -1,6 +1,7 @@
 // The banner carousel's logic on a driven clock, with a pager of the test's
 // own in place of the ListView.
 
+#include "recording_pager.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "views/banners/banner_carousel_controller.h"
@@ -28,56 +29,6 @@ BannerCreative video(const QString &name)
     creative.path = u"/banners/"_s + name + u".mp4"_s;
     creative.isVideo = true;
     return creative;
-}
-
-struct PagerMove
-{
-    QString kind; // "jump" or "animate"
-    int page;
-    qint64 atMs; // epoch milliseconds
-};
-
-// Moves at once and notes every move with the clock's time.
-class RecordingPager : public PagerView
-{
-public:
-    RecordingPager(std::shared_ptr<Clock> clock, std::shared_ptr<QList<PagerMove>> moves)
-        : m_clock(std::move(clock)), m_moves(std::move(moves))
-    {
-    }
-
-    bool isAttached() const override { return true; }
-    std::optional<int> page() const override { return m_page; }
-    void jumpTo(int page) override { move(u"jump"_s, page); }
-    Completion<> animateTo(int page, std::chrono::milliseconds) override
-    {
-        move(u"animate"_s, page);
-        Completion<> arrived;
-        arrived.complete();
-        return arrived;
-    }
-    void stop() override { }
-
-private:
-    void move(const QString &kind, int page)
-    {
-        m_page = page;
-        m_moves->append({ kind, page, m_clock->epochMilliseconds() });
-    }
-
-    std::shared_ptr<Clock> m_clock;
-    std::shared_ptr<QList<PagerMove>> m_moves;
-    int m_page = 0;
-};
-
-// The epoch seconds at which a carousel's pager was animated (its turns).
-QList<qint64> turnSeconds(const QList<PagerMove> &moves)
-{
-    QList<qint64> seconds;
-    for (const PagerMove &move : moves)
-        if (move.kind == u"animate")
-            seconds << move.atMs / 1000;
-    return seconds;
 }
 
 } // namespace

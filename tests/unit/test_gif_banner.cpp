@@ -216,8 +216,8 @@ private slots:
         QTest::newRow("lower-case signature")
             << GifWriter(0, "gif89a").frame(5).end() << qint64(-1);
         QTest::newRow("empty") << QByteArray() << qint64(-1);
-        QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 33);
-        QTest::newRow("a PNG") << png << qint64(-1);
+        static const char pngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0";
+        QTest::newRow("a PNG") << QByteArray(pngStart, sizeof pngStart - 1) << qint64(-1);
     }
     void measuresTheAnimation()
     {
