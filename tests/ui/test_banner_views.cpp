@@ -138,7 +138,7 @@ private slots:
         // Every frame until the video page has been shown for a while.
         QList<QRgb> centres;
         int framesOnVideo = 0;
-        const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, this, [&] {
+        const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] {
             centres << grab().pixel(480, 270);
             if (carousel->currentIndex() == 1 && !carousel->isAdvancing())
                 ++framesOnVideo;

@@ -38,17 +38,13 @@ void ListViewPager::jumpTo(int page)
 Completion<> ListViewPager::animateTo(int page, std::chrono::milliseconds duration)
 {
     Completion<> arrived;
-    const std::optional<int> from = this->page();
-    if (!from) {
+    if (!isAttached()) {
         arrived.complete();
         return arrived;
     }
     stop();
-    const qreal contentX = m_listView->property("contentX").toReal();
-    // Relative to where the pager stands: the ListView knows the positions
-    // of the pages near it exactly, not of those far away.
-    const qreal target = contentX + (page - *from) * m_listView->width()
-        - (contentX - m_listView->property("originX").toReal() - *from * m_listView->width());
+    // Pages are one view wide, one after another from the content's origin.
+    const qreal target = m_listView->property("originX").toReal() + page * m_listView->width();
     auto *animation = new QPropertyAnimation(m_listView, "contentX", m_listView);
     animation->setDuration(int(duration.count()));
     animation->setEasingCurve(QEasingCurve::InOutQuad);

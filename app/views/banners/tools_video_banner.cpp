@@ -8,12 +8,10 @@
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
-#include <QPointer>
-#include <QQuickWindow>
+#include <QSize>
 #include <QTimer>
 #include <QVideoSink>
 
-#include <QCoro/QCoroSignal>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
