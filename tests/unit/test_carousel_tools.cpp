@@ -18,39 +18,39 @@ using Playbacks = QList<std::pair<qint64, qint64>>;
 const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
 
 // "name" is a picture, "name.mp4" a video, a trailing "!" asks for fullscreen.
-BannerCreative creative(QString spec)
+BannerCreative creative(QString shorthand)
 {
     BannerCreative result;
-    result.fullscreen = spec.endsWith(u'!');
+    result.fullscreen = shorthand.endsWith(u'!');
     if (result.fullscreen)
-        spec.chop(1);
-    result.path = u"/cache/"_s + spec;
-    result.isVideo = spec.endsWith(u".mp4"_s);
+        shorthand.chop(1);
+    result.path = u"/cache/"_s + shorthand;
+    result.isVideo = shorthand.endsWith(u".mp4"_s);
     result.width = result.isVideo ? 1920 : 1080;
     result.height = result.isVideo ? 1080 : 1920;
     result.format = result.isVideo ? BannerFormat::big : BannerFormat::small;
     return result;
 }
 
-QList<BannerCreative> creatives(const QStringList &specs)
+QList<BannerCreative> creatives(const QStringList &shorthands)
 {
     QList<BannerCreative> result;
-    for (const QString &spec : specs)
-        result << creative(spec);
+    for (const QString &shorthand : shorthands)
+        result << creative(shorthand);
     return result;
 }
 
 // "a" is a wide page, "a|b" a split page.
-QList<BannerIdlePage> pages(const QStringList &specs)
+QList<BannerIdlePage> pages(const QStringList &shorthands)
 {
     QList<BannerIdlePage> result;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u'|');
+    for (const QString &shorthand : shorthands) {
+        const QStringList parts = shorthand.split(u'|');
         if (parts.size() == 2)
             result << BannerIdlePage(
                 BannerIdleSplitPage { creative(parts[0]), creative(parts[1]) });
         else
-            result << BannerIdlePage(BannerIdleWidePage { creative(spec) });
+            result << BannerIdlePage(BannerIdleWidePage { creative(shorthand) });
     }
     return result;
 }
