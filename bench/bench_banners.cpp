@@ -148,14 +148,22 @@ const QByteArray floorScene = R"(
 import QtQuick
 import QtMultimedia
 Rectangle {
+    id: root
     color: "black"
     property url source
     MediaPlayer {
         id: player
-        source: parent.source
+        source: root.source
         videoOutput: output
-        loops: MediaPlayer.Infinite
-        onMediaStatusChanged: if (mediaStatus === MediaPlayer.LoadedMedia) play()
+        // Looped by hand, as the board does (the backend stops at the end).
+        onMediaStatusChanged: {
+            if (mediaStatus === MediaPlayer.LoadedMedia)
+                play()
+            if (mediaStatus === MediaPlayer.EndOfMedia) {
+                setPosition(0)
+                play()
+            }
+        }
     }
     VideoOutput {
         id: output
