@@ -5,8 +5,9 @@
 //     bare window of the same size that only plays the same video (the
 //     renderer's floor here); the ratio is the views' own cost;
 //   - resident memory after 1,000 turns of a picture/GIF/video carousel
-//     against after 100 (BENCH_TURNS changes the 1,000): players, textures
-//     and pictures must not pile up.
+//     against after 100 (BENCH_TURNS changes the 1,000; BENCH_CREATIVES,
+//     a comma-separated list of files of sim/media, the carousel): players,
+//     textures and pictures must not pile up.
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
 #include "services/service_carousel_sync.h"
@@ -224,8 +225,13 @@ void measureMemory(int turns)
     registry.unregister<ServiceCarouselSync>();
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>(clock));
 
-    const QList<BannerCreative> creatives { sampleCreative(u"landscape.png"_s),
+    QList<BannerCreative> creatives { sampleCreative(u"landscape.png"_s),
         sampleCreative(u"animated.gif"_s), sampleCreative(u"clip-landscape.mp4"_s) };
+    if (!qEnvironmentVariableIsEmpty("BENCH_CREATIVES")) {
+        creatives.clear();
+        for (const QString &file : qEnvironmentVariable("BENCH_CREATIVES").split(u','))
+            creatives << sampleCreative(file);
+    }
     auto view = showScene(R"(
 import QtQuick
 import Orvanta
@@ -257,6 +263,8 @@ WidgetBannerContainer { property var list; creatives: list; rotationInterval: 10
         ++done;
         if (done == 100)
             after100 = residentMegabytes();
+        if (done % 50 == 0)
+            std::fprintf(stderr, "progress: %d turns, %.1f MiB\n", done, residentMegabytes());
     }
     figure("resident_after_100_turns", after100, "MiB");
     figure("resident_after_turns", residentMegabytes(), "MiB");

@@ -69,13 +69,14 @@ Item {
         }
     }
 
-    Image {
+    // The slot frozen as drawn when holding turns on, over a picture-to-video turn.
+    ShaderEffectSource {
         objectName: "holdFrame"
         anchors.fill: parent
+        sourceItem: frame
+        live: false
         visible: pages.holding
-        source: pages.holdFrame
-        asynchronous: false
-        cache: false
+        onVisibleChanged: if (visible) scheduleUpdate()
     }
 
     WidgetBannerPaginator {

@@ -7,15 +7,12 @@
 #include "tools/carousel_tools.h"
 #include "views/foundation/view_frames.h"
 
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr auto captureLimit = 1s;
 
 // Why a wait for a page ended without an answer.
 class PagesReset : public std::runtime_error
@@ -75,11 +72,6 @@ void VirtualPagesController::setFrameItem(QQuickItem *frame)
     emit frameChanged();
 }
 
-QUrl VirtualPagesController::holdFrame() const
-{
-    return m_holding && m_holdFrame ? m_holdFrame->url() : QUrl();
-}
-
 bool VirtualPagesController::isRotationArmed() const
 {
     return m_dwellTimer.isActive() || m_sync->isSubscribed(this);
@@ -127,9 +119,7 @@ QCoro::Task<> VirtualPagesController::advanceToNext()
     cancelRotation();
     try {
         if (isVideoItem(targetIndex)) {
-            if (!leavingVideo && co_await captureHoldFrame()) {
-                if (!turn)
-                    co_return;
+            if (!leavingVideo && canHoldFrame()) {
                 setHolding(true);
                 co_await ViewFrames::afterFrame(window());
             }
@@ -207,40 +197,17 @@ void VirtualPagesController::failWaits()
         wait.done.fail(PagesReset(m_resetError.toStdString()));
 }
 
-QCoro::Task<bool> VirtualPagesController::captureHoldFrame()
+// The view freezes the slot as it is drawn in the frame where holding turns
+// on (a texture of its own, no read-back); a slot that is not on screen has
+// nothing to freeze.
+bool VirtualPagesController::canHoldFrame() const
 {
-    const QPointer<QQuickItem> frame = m_frameItem;
-    if (!frame || !frame->window() || !frame->window()->isExposed() || frame->width() <= 0
-        || frame->height() <= 0)
-        co_return false;
-    const QString failure = m_viewName + u'#' + shortId() + u" hold-frame capture failed"_s;
-    // At pixel ratio 1: the frame only has to cover the slot for a moment.
-    QSharedPointer<QQuickItemGrabResult> grab = frame->grabToImage(frame->size().toSize());
-    if (!grab) {
-        logW(failure, u"the slot cannot be captured"_s);
-        co_return false;
-    }
-    Completion<> captured;
-    QObject::connect(grab.data(), &QQuickItemGrabResult::ready, grab.data(),
-        [captured]() mutable { captured.complete(); });
-    try {
-        co_await waitWithTimeout(captured, captureLimit, u"capture timed out"_s);
-    } catch (const std::exception &error) {
-        logW(failure, QString::fromUtf8(error.what()));
-        co_return false;
-    }
-    if (grab->image().isNull()) {
-        logW(failure, u"the capture is empty"_s);
-        co_return false;
-    }
-    m_holdFrame = grab;
-    co_return true;
+    return m_frameItem && m_frameItem->window() && m_frameItem->window()->isExposed()
+        && m_frameItem->width() > 0 && m_frameItem->height() > 0;
 }
 
 void VirtualPagesController::setHolding(bool holding)
 {
-    if (!holding)
-        m_holdFrame.reset();
     if (holding == m_holding)
         return;
     m_holding = holding;

@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QQuickItem>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -15,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QQuickItemGrabResult;
 class ServiceCarouselSync;
 
 // What the banner carousel and the idle pager share: a pager over virtual
@@ -38,7 +36,6 @@ class VirtualPagesController : public QQuickItem
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentChanged)
     Q_PROPERTY(int activePage READ activePage NOTIFY currentChanged)
     Q_PROPERTY(bool holding READ holding NOTIFY holdFrameChanged)
-    Q_PROPERTY(QUrl holdFrame READ holdFrame NOTIFY holdFrameChanged)
 
 public:
     static constexpr auto readyWaitLimit = std::chrono::seconds(12);
@@ -67,7 +64,6 @@ public:
     int activePage() const { return m_activePage; }
     bool isAdvancing() const { return m_advancing; }
     bool holding() const { return m_holding; }
-    QUrl holdFrame() const;
     bool isCurrentPageReady() const { return isItemReady(m_currentIndex); }
     // Whether the rotation is armed: on the shared ticker or the dwell timer.
     bool isRotationArmed() const;
@@ -112,7 +108,7 @@ private:
 
     QCoro::Task<> advanceToNext();
     QCoro::Task<bool> waitForPageReady(int index);
-    QCoro::Task<bool> captureHoldFrame();
+    bool canHoldFrame() const;
     void finishTurn(int targetPage);
     void bringPageIntoRange();
     void setCurrent(int index, int page);
@@ -136,5 +132,4 @@ private:
     ViewTimer m_dwellTimer;
     std::map<int, ReadyWait> m_readyWaits;
     bool m_holding = false;
-    QSharedPointer<QQuickItemGrabResult> m_holdFrame;
 };
