@@ -1,7 +1,9 @@
 #pragma once
 
+#include "services/service_carousel_sync.h"
+#include "test_support.h"
 #include "views/banners/pager_view.h"
-#include "views/foundation/clock.h"
+#include "views/foundation/driven_clock.h"
 
 #include <QList>
 #include <QString>
@@ -58,3 +60,20 @@ inline QList<qint64> turnSeconds(const QList<PagerMove> &moves)
             seconds << move.atMs / 1000;
     return seconds;
 }
+
+// A fresh registry whose clock is a DrivenClock starting at `start`, with the
+// shared carousel ticker on it: what pager controllers need in a test.
+class DrivenPagerScope
+{
+public:
+    explicit DrivenPagerScope(const QDateTime &start)
+        : clock(std::make_shared<DrivenClock>(start))
+    {
+        ServiceRegistry::instance().registerSingleton<Clock>(clock);
+        ServiceRegistry::instance().registerSingleton<ServiceCarouselSync>(
+            std::make_shared<ServiceCarouselSync>(clock));
+    }
+
+    RegistryScope registry; // first in, last out
+    std::shared_ptr<DrivenClock> clock;
+};

@@ -114,17 +114,14 @@ private:
         return ready;
     }
 
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<DrivenPagerScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
 
 private slots:
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
-        m_clock = std::make_shared<DrivenClock>(start);
-        ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
-        ServiceRegistry::instance().registerSingleton<ServiceCarouselSync>(
-            std::make_shared<ServiceCarouselSync>(m_clock));
+        m_scope = std::make_unique<DrivenPagerScope>(start);
+        m_clock = m_scope->clock;
     }
     void cleanup()
     {

@@ -2,14 +2,12 @@
 
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
-#include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
 #include "tools/carousel_tools.h"
 #include "views/foundation/view_frames.h"
 
 #include <QQuickWindow>
 
-using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
