@@ -6,6 +6,7 @@
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "views/banners/banner_carousel_controller.h"
+#include "views/banners/banner_idle_pager_controller.h"
 #include "views/banners/banner_media_controller.h"
 #include "views/banners/tools_video_banner.h"
 #include "views/foundation/clock.h"
@@ -66,12 +67,7 @@ private:
 
     BannerCarouselController *showCarousel(const QList<BannerCreative> &creatives, int intervalMs)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setColor(Qt::darkGray);
-        m_view->resize(960, 540);
-        m_view->setInitialProperties({ { u"creatives"_s, QVariant::fromValue(creatives) },
+        makeView(QSize(960, 540))->setInitialProperties({ { u"creatives"_s, QVariant::fromValue(creatives) },
             { u"rotationInterval"_s, intervalMs }, { u"scaleFactor"_s, 540.0 / 2205 },
             { u"cornerRadius"_s, 0 } });
         m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/banners/WidgetBannerContainer.qml"_s));
@@ -81,6 +77,31 @@ private:
         if (!QTest::qWaitForWindowExposed(m_view.get()))
             return nullptr;
         return m_view->rootObject()->property("controller").value<BannerCarouselController *>();
+    }
+
+    // The view is sized like the board sizes it: its root gets the window's
+    // size only after the pages were set.
+    QQuickView *makeView(const QSize &size)
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->setColor(Qt::darkGray);
+        m_view->resize(size);
+        return m_view.get();
+    }
+
+    BannerIdlePagerController *showIdlePager(const QList<BannerIdlePage> &pages, const QSize &size)
+    {
+        makeView(size)->setInitialProperties({ { u"idlePages"_s, QVariant::fromValue(pages) },
+            { u"rotationInterval"_s, 60000 }, { u"scaleFactor"_s, size.height() / 2205.0 } });
+        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/banners/WidgetBannerIdlePager.qml"_s));
+        if (m_view->status() != QQuickView::Ready)
+            return nullptr;
+        m_view->show();
+        if (!QTest::qWaitForWindowExposed(m_view.get()))
+            return nullptr;
+        return m_view->rootObject()->property("controller").value<BannerIdlePagerController *>();
     }
 
     QImage grab() { return m_view->grabWindow(); }
@@ -215,6 +236,41 @@ private slots:
         QCOMPARE(image.pixel(first.toPoint()), qRgb(255, 255, 255));
         const QRgb dim = image.pixel(second.toPoint());
         QVERIFY2(qRed(dim) > 0x5F && qRed(dim) < 0xD0, qPrintable(QString::number(dim, 16)));
+    }
+
+    // A split page with a video beside a picture, then a wide GIF page: the
+    // pager stands on its active page however the window is sized, so the
+    // video slot plays.
+    void anIdlePageWithAVideoPlaysOnItsPageAfterResizes()
+    {
+        const QList<BannerIdlePage> pages {
+            BannerIdleSplitPage { sampleCreative(u"clip-landscape.mp4"_s),
+                sampleCreative(u"landscape.jpg"_s) },
+            BannerIdleWidePage { sampleCreative(u"animated.gif"_s) },
+        };
+        auto *idle = showIdlePager(pages, QSize(1280, 540));
+        QVERIFY(idle);
+        QTRY_VERIFY_WITH_TIMEOUT(idle->isCurrentPageReady(), 15000);
+        QCOMPARE(idle->currentIndex(), 0);
+
+        for (const QSize size : { QSize(1280, 540), QSize(1800, 540), QSize(960, 540) }) {
+            const QString label = u"%1x%2"_s.arg(size.width()).arg(size.height());
+            m_view->resize(size);
+            QTRY_COMPARE(m_view->rootObject()->width(), qreal(size.width()));
+            // The left half moves (the video), the right half is the red picture.
+            const QRect videoSlot(0, 0, size.width() / 2 - 20, size.height());
+            QImage first;
+            QTRY_VERIFY2_WITH_TIMEOUT(!isBlack((first = grab()).pixel(size.width() / 4, 100)),
+                qPrintable(label + u": the video slot is black"_s), 5000);
+            QTest::qWait(500);
+            const QImage second = grab();
+            keep(second, u"idle-split-video-"_s + label);
+            QVERIFY2(changedPixels(first, second, videoSlot) > 50,
+                qPrintable(label + u": the video does not move"_s));
+            const QRgb picture = second.pixel(size.width() * 3 / 4, size.height() / 2);
+            QVERIFY2(qRed(picture) > 0xA0 && qGreen(picture) < 0x80,
+                qPrintable(label + u": the right slot shows "_s + QString::number(picture, 16)));
+        }
     }
 
     void tenViewsReleaseTheirPlayersOneAfterAnother()

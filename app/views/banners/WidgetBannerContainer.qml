@@ -61,7 +61,8 @@ Item {
                 interactive: false
                 // The neighbours exist, so a video page can start before it is shown.
                 cacheBuffer: Math.max(1, width)
-                model: controller.pages
+                // Without a width every page would fit and be made at once.
+                model: width > 0 ? controller.pages : null
                 onWidthChanged: controller.pagerResized()
                 delegate: WidgetBannerMedia {
                     id: media

@@ -32,7 +32,8 @@ Item {
             orientation: ListView.Horizontal
             interactive: false
             cacheBuffer: Math.max(1, width)
-            model: pages.pages
+            // Without a width every page would fit and be made at once.
+            model: width > 0 ? pages.pages : null
             onWidthChanged: pages.pagerResized()
             // What the delegates read, through ListView.view.
             readonly property BannerIdlePagerController idle: pages

@@ -31,6 +31,9 @@ void ListViewPager::jumpTo(int page)
     if (!m_listView)
         return;
     stop();
+    // The view places its delegates when it polishes: after a resize they
+    // still stand where the old width put them, so lay them out first.
+    QMetaObject::invokeMethod(m_listView, "forceLayout");
     // ListView.Beginning: the page's left edge at the view's left edge.
     QMetaObject::invokeMethod(m_listView, "positionViewAtIndex", Q_ARG(int, page), Q_ARG(int, 0));
 }

@@ -59,7 +59,7 @@ void VirtualPagesController::setPagerItem(QQuickItem *pager)
 void VirtualPagesController::setPagerView(std::unique_ptr<PagerView> pager)
 {
     m_pager = std::move(pager);
-    pagerResized();
+    showActivePage();
 }
 
 void VirtualPagesController::setFrameItem(QQuickItem *frame)
@@ -76,6 +76,12 @@ bool VirtualPagesController::isRotationArmed() const
 }
 
 void VirtualPagesController::pagerResized()
+{
+    // The delegates take the new width after the pager has announced it.
+    ViewFrames::postMicrotask(this, [this] { showActivePage(); });
+}
+
+void VirtualPagesController::showActivePage()
 {
     if (pagerAttached() && itemCount() >= 2)
         m_pager->jumpTo(m_activePage);

@@ -108,6 +108,7 @@ private:
 
     QCoro::Task<> advanceToNext();
     QCoro::Task<bool> waitForPageReady(int index);
+    void showActivePage();
     bool canHoldFrame() const;
     void finishTurn(int targetPage);
     void bringPageIntoRange();
