@@ -270,6 +270,9 @@ private slots:
             const QRgb picture = second.pixel(size.width() * 3 / 4, size.height() / 2);
             QVERIFY2(qRed(picture) > 0xA0 && qGreen(picture) < 0x80,
                 qPrintable(label + u": the right slot shows "_s + QString::number(picture, 16)));
+            // Each slot's corners are cut round: the window shows through.
+            QCOMPARE(second.pixel(size.width() - 1, 0), QColor(Qt::darkGray).rgb());
+            QCOMPARE(second.pixel(0, size.height() - 1), QColor(Qt::darkGray).rgb());
         }
     }
 

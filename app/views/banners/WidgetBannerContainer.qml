@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Orvanta
 
 // One banner slot that rotates its creatives (a list of BannerCreative),
@@ -31,18 +30,10 @@ Item {
         onPageChanged: (ready, lengthMs) => root.pageChanged(ready, lengthMs)
     }
 
-    Item {
-        id: rounded
+    RoundedClip {
         anchors.fill: parent
         visible: controller.count > 0
-        layer.enabled: root.cornerRadius > 0
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: rounded.width
-                height: rounded.height
-                radius: root.cornerRadius * root.scaleFactor
-            }
-        }
+        radius: root.cornerRadius * root.scaleFactor
 
         // What a hold frame captures: the pages, without the indicator.
         Item {

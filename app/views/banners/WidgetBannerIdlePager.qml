@@ -49,22 +49,30 @@ Item {
                 height: view.height
                 spacing: 40 * view.scaleFactor
 
-                Repeater {
-                    model: page.item.split ? [page.item.left, page.item.right] : [page.item.left]
-                    WidgetBannerContainer {
-                        id: slot
-                        required property int index
-                        required property var modelData
-                        width: page.item.split ? (page.width - page.spacing) / 2 : page.width
-                        height: page.height
-                        creatives: modelData
-                        formFactor: page.item.split ? BannerMediaController.Square : BannerMediaController.Wide
-                        rotationInterval: 5000
-                        showPaginator: false
-                        active: page.active
-                        scaleFactor: page.view.scaleFactor
-                        onPageChanged: (ready, lengthMs) => page.view.idle.slotReported(page.itemIndex, slot.index, ready, lengthMs)
-                    }
+                WidgetBannerContainer {
+                    id: leftSlot
+                    width: page.item.split ? (page.width - page.spacing) / 2 : page.width
+                    height: page.height
+                    creatives: page.item.left
+                    formFactor: page.item.split ? BannerMediaController.Square : BannerMediaController.Wide
+                    rotationInterval: 5000
+                    showPaginator: false
+                    active: page.active
+                    scaleFactor: page.view.scaleFactor
+                    onPageChanged: (ready, lengthMs) => page.view.idle.slotReported(page.itemIndex, 0, ready, lengthMs)
+                }
+
+                WidgetBannerContainer {
+                    visible: page.item.split
+                    width: leftSlot.width
+                    height: page.height
+                    creatives: page.item.split ? page.item.right : []
+                    formFactor: BannerMediaController.Square
+                    rotationInterval: 5000
+                    showPaginator: false
+                    active: page.active && page.item.split
+                    scaleFactor: page.view.scaleFactor
+                    onPageChanged: (ready, lengthMs) => page.view.idle.slotReported(page.itemIndex, 1, ready, lengthMs)
                 }
             }
         }

@@ -29,6 +29,10 @@ Rectangle {
         readonly property int current: root.shown
         Repeater {
             model: root.asFraction ? 0 : root.count
+            // The dots read this file's ids. qmllint of Qt 6.4 flags any id
+            // read from a delegate; the "bound" component pragma that says
+            // it is safe comes with Qt 6.5.
+            // qmllint disable unqualified
             Rectangle {
                 objectName: "paginatorDot"
                 required property int index
@@ -38,6 +42,7 @@ Rectangle {
                 color: "white"
                 opacity: index === dots.current ? 1 : 0.3
             }
+            // qmllint enable unqualified
         }
     }
 
