@@ -156,11 +156,17 @@ private slots:
         QVERIFY(carousel);
         QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 10000);
 
+        const QPoint centre(480, 270);
+        const QRgb picture = grab().pixel(centre);
         // Every frame until the video page has been shown for a while.
         QList<QRgb> centres;
+        QList<QRgb> heldCentres;
         int framesOnVideo = 0;
         const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] {
-            centres << grab().pixel(480, 270);
+            const QRgb shown = grab().pixel(centre);
+            centres << shown;
+            if (carousel->holding())
+                heldCentres << shown;
             if (carousel->currentIndex() == 1 && !carousel->isAdvancing())
                 ++framesOnVideo;
         }, Qt::QueuedConnection);
@@ -170,6 +176,10 @@ private slots:
         QVERIFY(centres.size() > 10);
         for (qsizetype i = 0; i < centres.size(); ++i)
             QVERIFY2(!isBlack(centres.at(i)), qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+        // While the video gets ready the slot shows the picture, frozen.
+        QVERIFY2(!heldCentres.isEmpty(), "no frame was drawn while holding");
+        for (const QRgb held : std::as_const(heldCentres))
+            QCOMPARE(held, picture);
         keep(grab(), u"after-picture-to-video"_s);
     }
 
