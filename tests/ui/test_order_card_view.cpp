@@ -55,6 +55,19 @@ Rectangle {
             }
         }
     }
+
+    FadeInOrderCard {
+        objectName: "fadeIn"
+        x: 800 * board.s
+        y: 60 * board.s
+        animateIn: true
+        WidgetQueueOrderCard {
+            objectName: "fadingCard"
+            order: board.orders.length > 0 ? board.orders[0] : undefined
+            scaleFactor: board.s
+            maxWidth: 400 * board.s
+        }
+    }
 }
 )";
 
@@ -313,6 +326,26 @@ private slots:
         for (int x = 0; x < int(70 * s); ++x)
             black += qGray(image.pixel(at(phone, x, 35 * s))) < 60;
         QVERIFY2(black > 0, "the phone is not drawn");
+    }
+
+    void theFadeInWrapperGrowsFromTheLeftEdge()
+    {
+        QQuickItem *root = showCards(0.5, [](LoyaltyRevealTracker &) {});
+        QVERIFY(root);
+        QQuickItem *wrapper = itemNamed(root, u"fadeIn"_s);
+        QQuickItem *card = itemNamed(root, u"fadingCard"_s);
+        QVERIFY(wrapper && card);
+        QCOMPARE(card->parentItem(), wrapper);
+        QCOMPARE(wrapper->width(), card->width());
+        QCOMPARE(wrapper->height(), card->height());
+        QCOMPARE(wrapper->transformOrigin(), QQuickItem::Left);
+        QVERIFY(wrapper->opacity() < 1.0);
+        QVERIFY(wrapper->scale() < 1.0);
+        // 500 ms on the window's frames.
+        QTRY_VERIFY_WITH_TIMEOUT(wrapper->opacity() == 1.0 && wrapper->scale() == 1.0, 5000);
+        const QImage image = m_view->grabWindow();
+        const QPoint inside = card->mapToScene(QPointF(10 * 0.5, card->height() / 2)).toPoint();
+        QVERIFY(near(image.pixel(inside), QColor(0xE4, 0xE5, 0xEE), 2));
     }
 
     void aNewTaggedCardRevealsItsFrameAndBadge()

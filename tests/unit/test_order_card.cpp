@@ -1,15 +1,22 @@
 // The order card without a window: its geometry and fill, the choice of its
 // icons, the board's reveal tracker and the card's loyalty reveal.
 
+#include "services/service_url_disk_cache.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/tools_order_number_metrics.h"
 #include "views/foundation/driven_clock.h"
+#include "views/queue/loyalty_reveal_scope.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_order_card_controller.h"
 #include "views/queue/queue_order_card_geometry.h"
 
 #include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,7 +140,18 @@ private:
     void settle() { QCoreApplication::processEvents(); }
 
 private slots:
-    void initTestCase() { QVERIFY(BundledFonts::registerAll().contains(inter())); }
+    void initTestCase()
+    {
+        QVERIFY(BundledFonts::registerAll().contains(inter()));
+        // The module's types (the scope's attached property among them) are
+        // registered when an engine first imports the module.
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Orvanta\nQtObject {}", QUrl());
+        std::unique_ptr<QObject> imported(component.create());
+        QVERIFY2(imported, qPrintable(component.errorString()));
+    }
 
     void init()
     {
@@ -398,6 +416,80 @@ private slots:
         card->setOrder(order);
         QCOMPARE(card->markerIconKind(), Kind::Picture);
         QCOMPARE(card->markerIconUrl(), QUrl::fromLocalFile(png));
+    }
+
+    void aDownloadedIconReplacesTheCrownWhenTheIconCacheNotifies()
+    {
+        QTemporaryDir folder;
+        auto cache = std::make_shared<ServiceIconCache>([&folder] { return folder.path(); });
+        ServiceRegistry::instance().registerSingleton<ServiceIconCache>(cache);
+        const QString url = u"https://cdn.example/loyalty/icon"_s;
+        QueueOrder order = taggedOrder();
+        order.tag->iconUrl = url;
+        auto card = makeCard(order, nullptr);
+        QSignalSpy iconChanged(card.get(), &QueueOrderCardController::markerIconChanged);
+        QCOMPARE(card->markerIconKind(), QueueOrderCardController::IconKind::None);
+        QCOMPARE(card->markerFallbackPath(), u":/assets/icons/crown.svg"_s);
+
+        // The icon lands in the cache (an earlier run downloaded it as .bin).
+        const QString file = folder.filePath(u"icon.bin"_s);
+        writeFile(file, "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+        writeFile(folder.filePath(u"index.json"_s),
+            QJsonDocument(QJsonObject { { url, file } }).toJson());
+        QCoro::waitFor(cache->sync({ url }));
+
+        QCOMPARE(iconChanged.size(), 1);
+        QCOMPARE(card->markerIconKind(), QueueOrderCardController::IconKind::Vector);
+        QCOMPARE(card->markerIconPath(), file);
+    }
+
+    void theScopeGivesTheNearestTrackerAbove()
+    {
+        QQuickItem board;
+        QQuickItem column(&board);
+        QQuickItem card(&column);
+        QCOMPARE(LoyaltyRevealScope::maybeOf(&card), nullptr);
+        auto *cardScope = qobject_cast<LoyaltyRevealScope *>(
+            qmlAttachedPropertiesObject<LoyaltyRevealScope>(&card, true));
+        QVERIFY(cardScope);
+        QSignalSpy changed(cardScope, &LoyaltyRevealScope::trackerChanged);
+
+        auto *boardScope = qobject_cast<LoyaltyRevealScope *>(
+            qmlAttachedPropertiesObject<LoyaltyRevealScope>(&board, true));
+        boardScope->setTracker(m_tracker.get());
+        QCOMPARE(LoyaltyRevealScope::maybeOf(&card), m_tracker.get());
+        QCOMPARE(cardScope->tracker(), m_tracker.get());
+        QCOMPARE(changed.size(), 1);
+
+        // A nearer one wins; moved out of the board, the card has none.
+        LoyaltyRevealTracker inner(m_clock);
+        qobject_cast<LoyaltyRevealScope *>(
+            qmlAttachedPropertiesObject<LoyaltyRevealScope>(&column, true))
+            ->setTracker(&inner);
+        QCOMPARE(cardScope->tracker(), &inner);
+        card.setParentItem(nullptr);
+        QCOMPARE(cardScope->tracker(), nullptr);
+        card.setParentItem(&column);
+        QCOMPARE(cardScope->tracker(), &inner);
+        QCOMPARE(changed.size(), 4);
+    }
+
+    void aGoneTrackerIsNoLongerGiven()
+    {
+        QQuickItem board;
+        QQuickItem card(&board);
+        auto tracker = std::make_unique<LoyaltyRevealTracker>(m_clock);
+        qobject_cast<LoyaltyRevealScope *>(
+            qmlAttachedPropertiesObject<LoyaltyRevealScope>(&board, true))
+            ->setTracker(tracker.get());
+        auto *cardScope = qobject_cast<LoyaltyRevealScope *>(
+            qmlAttachedPropertiesObject<LoyaltyRevealScope>(&card, true));
+        QCOMPARE(cardScope->tracker(), tracker.get());
+        QSignalSpy changed(cardScope, &LoyaltyRevealScope::trackerChanged);
+        tracker.reset();
+        QCOMPARE(cardScope->tracker(), nullptr);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(LoyaltyRevealScope::maybeOf(&card), nullptr);
     }
 
     void isSvgFile_data()
