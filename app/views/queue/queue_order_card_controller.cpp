@@ -389,11 +389,16 @@ void QueueOrderCardController::rebuild()
     }
     m_geometry = QueueOrderCardGeometry::build(input);
 
-    m_numberCharacters.clear();
+    QStringList characters;
     qsizetype start = 0;
     for (const qsizetype end : TextCharacters::ends(m_order.number)) {
-        m_numberCharacters << m_order.number.sliced(start, end - start);
+        characters << m_order.number.sliced(start, end - start);
         start = end;
+    }
+    // The number's characters are delegates: they stay while the number does.
+    if (characters != m_numberCharacters) {
+        m_numberCharacters = characters;
+        emit numberCharactersChanged();
     }
     emit geometryChanged();
 }

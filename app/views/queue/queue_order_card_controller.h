@@ -52,7 +52,7 @@ class QueueOrderCardController : public QQuickItem
     Q_PROPERTY(qreal topOffset READ topOffset NOTIFY geometryChanged)
     Q_PROPERTY(qreal parametersWidth READ parametersWidth NOTIFY geometryChanged)
     Q_PROPERTY(qreal digitSlotWidth READ digitSlotWidth NOTIFY geometryChanged)
-    Q_PROPERTY(QStringList numberCharacters READ numberCharacters NOTIFY geometryChanged)
+    Q_PROPERTY(QStringList numberCharacters READ numberCharacters NOTIFY numberCharactersChanged)
     Q_PROPERTY(QString guestText READ guestText NOTIFY geometryChanged)
     Q_PROPERTY(qreal guestTextWidth READ guestTextWidth NOTIFY geometryChanged)
     Q_PROPERTY(qreal pillWidth READ pillWidth NOTIFY geometryChanged)
@@ -175,6 +175,7 @@ signals:
     void inputChanged();
     void trackerChanged();
     void geometryChanged();
+    void numberCharactersChanged();
     void markerIconChanged();
 
 protected:
