@@ -27,7 +27,7 @@ Item {
         id: appear
         // The linter of Qt 6.4 has no type information for the easing curve
         // (QEasingCurve) and flags every use of it.
-        // qmllint disable
+        // qmllint disable type unqualified
         NumberAnimation {
             target: root
             property: "opacity"
@@ -42,7 +42,7 @@ Item {
             duration: root.duration
             easing.type: Easing.InOutQuad
         }
-        // qmllint enable
+        // qmllint enable type unqualified
     }
 
     Component.onCompleted: {
