@@ -12,7 +12,8 @@ Rectangle {
 
     readonly property int shown: Math.max(0, Math.min(current, count - 1))
     readonly property bool asFraction: count > 7
-    readonly property real padding: 20 * scaleFactor
+    // Room around the dots; a queue column's dot row is tighter.
+    property real padding: 20 * scaleFactor
 
     visible: count > 1
     radius: 30 * scaleFactor

@@ -64,10 +64,20 @@ class QueueColumnBodyController : public QQuickItem, public QueueColumnPort
     Q_PROPERTY(qreal pageWidth READ pageWidth NOTIFY bodyChanged)
     Q_PROPERTY(qreal slideValue READ slideValue NOTIFY slideValueChanged)
     Q_PROPERTY(int cardAnimationDuration READ cardAnimationDuration NOTIFY bodyChanged)
-    Q_PROPERTY(QRectF cardArea READ cardArea NOTIFY bodyChanged)
+    // Where the cards, the plaque and the dot row stand in the body.
+    Q_PROPERTY(qreal cardAreaX READ cardAreaX NOTIFY bodyChanged)
+    Q_PROPERTY(qreal cardAreaY READ cardAreaY NOTIFY bodyChanged)
+    Q_PROPERTY(qreal cardAreaWidth READ cardAreaWidth NOTIFY bodyChanged)
+    Q_PROPERTY(qreal cardAreaHeight READ cardAreaHeight NOTIFY bodyChanged)
     Q_PROPERTY(bool plaqueShown READ plaqueShown NOTIFY bodyChanged)
-    Q_PROPERTY(QRectF plaqueRect READ plaqueRect NOTIFY bodyChanged)
-    Q_PROPERTY(QRectF dotRowBox READ dotRowBox NOTIFY bodyChanged)
+    Q_PROPERTY(qreal plaqueX READ plaqueX NOTIFY bodyChanged)
+    Q_PROPERTY(qreal plaqueY READ plaqueY NOTIFY bodyChanged)
+    Q_PROPERTY(qreal plaqueWidth READ plaqueWidth NOTIFY bodyChanged)
+    Q_PROPERTY(qreal plaqueHeight READ plaqueHeight NOTIFY bodyChanged)
+    Q_PROPERTY(qreal dotRowX READ dotRowX NOTIFY bodyChanged)
+    Q_PROPERTY(qreal dotRowY READ dotRowY NOTIFY bodyChanged)
+    Q_PROPERTY(qreal dotRowWidth READ dotRowWidth NOTIFY bodyChanged)
+    Q_PROPERTY(qreal dotRowBoxHeight READ dotRowBoxHeight NOTIFY bodyChanged)
     Q_PROPERTY(qreal dotRowTop READ dotRowTop NOTIFY bodyChanged)
     Q_PROPERTY(qreal dotRowHeight READ dotRowHeight NOTIFY bodyChanged)
     Q_PROPERTY(qreal dotRowOpening READ dotRowOpening NOTIFY bodyChanged)
@@ -126,6 +136,18 @@ public:
     bool plaqueShown() const { return m_sizing.plaque.has_value(); }
     QRectF plaqueRect() const { return m_sizing.plaque.value_or(QRectF()); }
     QRectF dotRowBox() const { return m_sizing.dotRowBox; }
+    qreal cardAreaX() const { return cardArea().x(); }
+    qreal cardAreaY() const { return cardArea().y(); }
+    qreal cardAreaWidth() const { return cardArea().width(); }
+    qreal cardAreaHeight() const { return cardArea().height(); }
+    qreal plaqueX() const { return plaqueRect().x(); }
+    qreal plaqueY() const { return plaqueRect().y(); }
+    qreal plaqueWidth() const { return plaqueRect().width(); }
+    qreal plaqueHeight() const { return plaqueRect().height(); }
+    qreal dotRowX() const { return dotRowBox().x(); }
+    qreal dotRowY() const { return dotRowBox().y(); }
+    qreal dotRowWidth() const { return dotRowBox().width(); }
+    qreal dotRowBoxHeight() const { return dotRowBox().height(); }
     qreal dotRowTop() const { return m_sizing.dotRowTop; }
     qreal dotRowHeight() const { return m_sizing.dotRowHeight; }
     qreal dotRowOpening() const { return m_sizing.rowOpening; }

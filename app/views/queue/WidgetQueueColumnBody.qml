@@ -1,0 +1,246 @@
+import QtQuick
+import Orvanta
+
+// The card area of a queue column, with its page dots (and the loyalty
+// plaque in the ready column). What goes where comes from
+// QueueColumnBodyController; this file only draws it:
+//
+// - static mode: every card in its box; boxes glide to new places and
+//   cards fade in and out (500 ms; at once while the dot row resizes);
+// - sliding mode: the current page and the next one side by side in a
+//   strip that slides left on a page turn, clipped to one page width but
+//   not vertically, so badges above the first row stay visible.
+//
+// The board reaches the body through `controller` (QueueColumnPort): the
+// published slot rectangles are in `slotStack` coordinates.
+Item {
+    id: root
+
+    property var orders: []
+    property color textColor: "#101010"
+    property bool styled
+    // A configured card fill, or undefined for none.
+    property var cardColor
+    // The loyalty plaque's configuration, or undefined for none.
+    property var loyalty
+    property int maxColumns
+    // The order the board is flying: an empty place instead of its card.
+    property string hiddenId
+    property real scaleFactor: 1
+
+    readonly property QueueColumnBodyController controller: controller
+    readonly property Item slotStack: slotStack
+
+    QueueColumnBodyController {
+        id: controller
+        anchors.fill: parent
+        orders: root.orders
+        textColor: root.textColor
+        styled: root.styled
+        cardColor: root.cardColor
+        loyalty: root.loyalty
+        maxColumns: root.maxColumns
+        hiddenId: root.hiddenId
+        scaleFactor: root.scaleFactor
+        tracker: LoyaltyRevealScope.tracker
+        slotStackItem: slotStack
+    }
+
+    Item {
+        id: cardArea
+        objectName: "cardArea"
+        x: controller.cardAreaX
+        y: controller.cardAreaY
+        width: controller.cardAreaWidth
+        height: controller.cardAreaHeight
+
+        // In sliding mode a window one page wide and three area heights
+        // tall (one above, one below) clips the strip sideways only.
+        Item {
+            id: pageWindow
+            y: controller.sliding ? -cardArea.height : 0
+            width: controller.sliding ? controller.pageWidth : cardArea.width
+            height: controller.sliding ? 3 * cardArea.height : cardArea.height
+            clip: controller.sliding
+
+            Item {
+                id: slotStack
+                objectName: "slotStack"
+                x: controller.sliding ? -controller.slideValue * controller.pageWidth : 0
+                y: controller.sliding ? cardArea.height : 0
+                width: controller.sliding ? 2 * controller.pageWidth
+                    : (controller.stripWidth > 0 ? controller.stripWidth : cardArea.width)
+                height: cardArea.height
+
+                Repeater {
+                    model: controller.staticCards
+
+                    // The delegates read this file's ids. qmllint of Qt 6.4
+                    // flags any id read from a delegate; the "bound"
+                    // component pragma that says it is safe comes with 6.5.
+                    // The linter has no type information for the easing
+                    // curve (QEasingCurve) either.
+                    // qmllint disable unqualified type
+                    Item {
+                        id: staticSlot
+                        required property string key
+                        required property var order
+                        required property real boxX
+                        required property real boxY
+                        required property real boxWidth
+                        required property real boxHeight
+                        required property real slotWidth
+                        required property bool appearing
+                        required property bool leaving
+                        required property bool placeholder
+                        required property int drawOrder
+                        readonly property int duration: controller.cardAnimationDuration
+
+                        objectName: placeholder ? "placeholder" : "staticCard"
+                        x: boxX
+                        y: boxY
+                        width: boxWidth
+                        height: boxHeight
+                        z: drawOrder
+
+                        Behavior on x {
+                            NumberAnimation {
+                                duration: staticSlot.duration
+                                easing.type: Easing.InOutQuad
+                            }
+                        }
+                        Behavior on y {
+                            NumberAnimation {
+                                duration: staticSlot.duration
+                                easing.type: Easing.InOutQuad
+                            }
+                        }
+                        Behavior on width {
+                            NumberAnimation {
+                                duration: staticSlot.duration
+                                easing.type: Easing.InOutQuad
+                            }
+                        }
+                        Behavior on height {
+                            NumberAnimation {
+                                duration: staticSlot.duration
+                                easing.type: Easing.InOutQuad
+                            }
+                        }
+
+                        Item {
+                            objectName: "cardFade"
+                            anchors.fill: parent
+                            transformOrigin: Item.Left
+                            opacity: staticSlot.appearing || staticSlot.leaving ? 0 : 1
+                            scale: staticSlot.appearing || staticSlot.leaving ? 0.95 : 1
+
+                            Behavior on opacity {
+                                NumberAnimation {
+                                    duration: staticSlot.duration
+                                    easing.type: Easing.InOutQuad
+                                }
+                            }
+                            Behavior on scale {
+                                NumberAnimation {
+                                    duration: staticSlot.duration
+                                    easing.type: Easing.InOutQuad
+                                }
+                            }
+
+                            WidgetQueueOrderCard {
+                                objectName: "orderCard"
+                                visible: !staticSlot.placeholder
+                                anchors.left: parent.left
+                                anchors.bottom: parent.bottom
+                                order: staticSlot.order
+                                textColor: root.textColor
+                                maxWidth: staticSlot.slotWidth
+                                styled: root.styled
+                                cardColor: root.cardColor
+                                scaleFactor: root.scaleFactor
+                            }
+                        }
+                    }
+                    // qmllint enable unqualified type
+                }
+
+                Repeater {
+                    model: controller.pageCards
+
+                    // qmllint disable unqualified
+                    Item {
+                        id: pageSlot
+                        required property string key
+                        required property var order
+                        required property real boxX
+                        required property real boxY
+                        required property real boxWidth
+                        required property real boxHeight
+                        required property real slotWidth
+                        required property bool placeholder
+                        required property bool fadeIn
+                        required property int drawOrder
+
+                        objectName: placeholder ? "placeholder" : "pageCard"
+                        x: boxX
+                        y: boxY
+                        width: boxWidth
+                        height: boxHeight
+                        z: drawOrder
+
+                        FadeInOrderCard {
+                            objectName: "cardFade"
+                            visible: !pageSlot.placeholder
+                            anchors.left: parent.left
+                            anchors.bottom: parent.bottom
+                            duration: 500
+                            animateIn: pageSlot.fadeIn
+
+                            WidgetQueueOrderCard {
+                                objectName: "orderCard"
+                                order: pageSlot.order
+                                textColor: root.textColor
+                                maxWidth: pageSlot.slotWidth
+                                styled: root.styled
+                                cardColor: root.cardColor
+                                scaleFactor: root.scaleFactor
+                            }
+                        }
+                    }
+                    // qmllint enable unqualified
+                }
+            }
+        }
+    }
+
+    // The dot row: in a column with the plaque it opens and collapses
+    // (fading, and cut to the part that is open); otherwise it is always
+    // there and shows the dots while the cards need pages.
+    Item {
+        id: dotRow
+        objectName: "dotRow"
+        x: controller.dotRowX
+        y: controller.dotRowY
+        width: controller.dotRowWidth
+        height: controller.dotRowBoxHeight
+        clip: controller.collapsibleDotRow
+        opacity: controller.collapsibleDotRow ? controller.dotRowOpening : 1
+
+        Item {
+            y: controller.dotRowTop
+            width: parent.width
+            height: controller.dotRowHeight
+
+            WidgetBannerPaginator {
+                objectName: "columnPaginator"
+                anchors.centerIn: parent
+                visible: controller.dotsShown
+                count: controller.dotCount
+                current: controller.dotIndex
+                scaleFactor: root.scaleFactor
+                padding: 10 * root.scaleFactor
+            }
+        }
+    }
+}

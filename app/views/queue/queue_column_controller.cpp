@@ -1,0 +1,131 @@
+#include "queue_column_controller.h"
+
+#include "queue_order_card_controller.h"
+#include "services/service_queue_background_sampler.h"
+#include "support/app/service_registry.h"
+#include "tools/tools_queue_color.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString trimmed(const std::optional<QString> &text)
+{
+    return text.value_or(QString()).trimmed();
+}
+
+} // namespace
+
+QueueColumnController::QueueColumnController(QObject *parent)
+    : QObject(parent)
+{ }
+
+void QueueColumnController::setStyle(const ResolvedQueueColumnStyle &style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    emit styleChanged();
+    const auto key = imageSampleKey(style);
+    if (m_sampled && key == m_sampled->key) {
+        setEffective(style.copyWith(m_sampled->header, m_sampled->title, m_sampled->title));
+        return;
+    }
+    setEffective(style);
+    scheduleHeaderSample();
+}
+
+void QueueColumnController::setStyleValue(const QVariant &value)
+{
+    if (value.canConvert<ResolvedQueueColumnStyle>())
+        setStyle(value.value<ResolvedQueueColumnStyle>());
+}
+
+void QueueColumnController::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit titleChanged();
+}
+
+QUrl QueueColumnController::backgroundSource() const
+{
+    const QString path = trimmed(m_effective.backgroundImagePath);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+QUrl QueueColumnController::iconFileUrl() const
+{
+    const QString path = iconFile();
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+// By the name alone, whatever follows a "?".
+bool QueueColumnController::iconFileIsSvg() const
+{
+    return iconFile().toLower().section(u'?', 0, 0).endsWith(u".svg"_s);
+}
+
+QString QueueColumnController::defaultIconPath() const
+{
+    const QString asset = m_effective.defaultIconAsset;
+    return asset.isEmpty() ? QString() : QueueOrderCardController::assetPath(asset);
+}
+
+QVariant QueueColumnController::cardColor() const
+{
+    return m_effective.cardColor ? QVariant(*m_effective.cardColor) : QVariant();
+}
+
+std::optional<QString> QueueColumnController::imageSampleKey(const ResolvedQueueColumnStyle &style)
+{
+    if (const QString path = trimmed(style.backgroundImagePath); !path.isEmpty())
+        return u"path:"_s + path;
+    if (const QString url = trimmed(style.backgroundImageUrl); !url.isEmpty())
+        return u"url:"_s + url;
+    return std::nullopt;
+}
+
+void QueueColumnController::setEffective(const ResolvedQueueColumnStyle &style)
+{
+    if (style == m_effective)
+        return;
+    m_effective = style;
+    emit effectiveStyleChanged();
+}
+
+void QueueColumnController::scheduleHeaderSample()
+{
+    if (!m_style.sampleHeader) {
+        m_sampled.reset();
+        return;
+    }
+    const auto key = imageSampleKey(m_style);
+    if (!key || (m_sampled && m_sampled->key == *key))
+        return;
+    sampleHeaderColor(*key, ++m_sampleGeneration);
+}
+
+QCoro::Task<> QueueColumnController::sampleHeaderColor(QString key, quint64 generation)
+{
+    if (!ServiceRegistry::instance().isRegistered<ServiceQueueBackgroundSampler>())
+        co_return;
+    const auto sampler = inject<ServiceQueueBackgroundSampler>();
+    const QPointer<QueueColumnController> self(this);
+    const QString path = trimmed(m_style.backgroundImagePath);
+    const QString url = trimmed(m_style.backgroundImageUrl);
+    std::optional<QColor> colour;
+    if (!path.isEmpty())
+        colour = co_await sampler->sampleFileBottomRight(path);
+    if (!colour && !url.isEmpty() && self)
+        colour = co_await sampler->sampleUrlBottomRight(url);
+    if (!self || generation != m_sampleGeneration || !colour)
+        co_return;
+    const QColor header = ToolsQueueColor::darkenColor(*colour);
+    const QColor title = ToolsQueueColor::pickReadableTextColor(header);
+    m_sampled = Sampled { key, header, title };
+    setEffective(m_style.copyWith(header, title, title));
+}
