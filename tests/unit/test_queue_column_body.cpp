@@ -362,6 +362,41 @@ private slots:
         QCOMPARE(body->pageCards()->rowCount(), 0);
     }
 
+    void theDotRowCollapsesSmoothlyAndOpensAtOnce()
+    {
+        const auto body = makeBody(orders(1, 31));
+        QCOMPARE(body->paginatorSlotValue(), 1.0);
+        QCOMPARE(body->cardAnimationDuration(), 500);
+        body->setOrders(orders(1, 30));
+        settle();
+        QCOMPARE(body->paginatorSlotAnimation().state(), QAbstractAnimation::Running);
+        // Cards jump rather than lag while the row resizes.
+        QCOMPARE(body->cardAnimationDuration(), 0);
+        body->paginatorSlotAnimation().setCurrentTime(250);
+        QCOMPARE(body->paginatorSlotValue(), 0.5);
+        body->paginatorSlotAnimation().setCurrentTime(500);
+        QCOMPARE(body->paginatorSlotValue(), 0.0);
+        QCOMPARE(body->cardAnimationDuration(), 500);
+
+        body->setOrders(orders(1, 31));
+        QCOMPARE(body->paginatorSlotValue(), 0.0); // after the frame
+        settle();
+        QCOMPARE(body->paginatorSlotValue(), 1.0);
+        QCOMPARE(body->paginatorSlotAnimation().state(), QAbstractAnimation::Stopped);
+    }
+
+    void theLastCardFadesOutLikeAnyOther()
+    {
+        const auto body = makeBody(orders(1, 1));
+        body->setOrders({});
+        QCOMPARE(body->leavingIds(), QList<QString> { id(1) });
+        QVERIFY(card(*body, id(1))->leaving);
+        QVERIFY(body->publishedSlots().isEmpty());
+        m_clock->advance(500ms);
+        QCOMPARE(body->staticCards()->rowCount(), 0);
+        QVERIFY(body->knownIds().isEmpty());
+    }
+
     void newCardsOfAPageFadeInOnce()
     {
         const auto body = makeBody(orders(1, 31));
