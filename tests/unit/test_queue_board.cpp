@@ -5,6 +5,7 @@
 
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
+#include "models/eq_plugin_static_config.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_column_port.h"
@@ -122,11 +123,6 @@ private:
         if (!m_board)
             return nullptr;
         m_board->setOrders(inWork, done);
-        QueueColumnPresentation inWorkLook;
-        inWorkLook.textColor = Qt::black;
-        QueueColumnPresentation readyLook;
-        readyLook.textColor = Qt::white;
-        m_board->setPresentations(inWorkLook, readyLook);
         auto *board = m_board.get();
         m_inWork = new StandInColumn(board, 0, [board] { return board->transitions().displayedInWork(); });
         m_ready = new StandInColumn(board, 520, [board] { return board->transitions().displayedReady(); });
@@ -192,7 +188,7 @@ private slots:
         QCOMPARE(board->flyerRect(), QRectF(0, 0, 300, 125));
         QCOMPARE(board->hiddenId(), u"id-1"_s);
         QCOMPARE(board->flyer()->scale(), QueueBoardController::liftedScale);
-        QCOMPARE(board->flyer()->textColor(), QColor(Qt::white));
+        QCOMPARE(board->flyer()->textColor(), board->readyPresentation().textColor);
         QVERIFY(m_inWork->paused && m_ready->paused);
         QCOMPARE(idsOf(board->transitions().displayedInWork()), QStringList({ u"id-1"_s, u"id-2"_s }));
 
@@ -219,6 +215,23 @@ private slots:
         QVERIFY(board->hiddenId().isEmpty());
         QVERIFY(!m_inWork->paused && !m_ready->paused);
         QVERIFY(board->transitions().isInSync());
+    }
+
+    void theFlyerTakesTheReadyColumnsConfiguredLook()
+    {
+        auto *board = makeBoard({ order(u"1"_s) }, {});
+        QVERIFY(board);
+        EqQueueBlockStyle readyStyle;
+        readyStyle.content = EqQueueBlockContent { u"#FF102030"_s, u"#FFFAF0E6"_s };
+        board->setVisual(EqVisual { {}, EqQueueBlocks { {}, readyStyle }, {} });
+        board->setOrders({}, { ready(u"1"_s) });
+        settle();
+
+        QVERIFY(board->flyer());
+        QVERIFY(board->flyer()->styled());
+        QCOMPARE(board->flyer()->cardColor(), std::optional(QColor(0xFA, 0xF0, 0xE6)));
+        // Lifted: the ready column's text colour.
+        QCOMPARE(board->flyer()->textColor(), QColor(0x10, 0x20, 0x30));
     }
 
     void threeReadyAtOnceFlyInTheOrderTheyBecameReady()

@@ -3,6 +3,8 @@
 #include "queue_board_rects.h"
 #include "queue_column_port.h"
 #include "services/service_carousel_sync.h"
+#include "services/service_url_disk_cache.h"
+#include "tools/eq_visual_theme_mapper.h"
 #include "support/app/service_registry.h"
 #include "views/foundation/qml_values.h"
 #include "views/foundation/view_frames.h"
@@ -49,6 +51,11 @@ QueueBoardController::QueueBoardController(QQuickItem *parent)
     , m_transitions({}, {}, {})
     , m_sync(inject<ServiceCarouselSync>())
 {
+    updatePresentations();
+    // Pictures and icons downloaded later show when the cache has them.
+    if (ServiceRegistry::instance().isRegistered<ServiceIconCache>())
+        connect(inject<ServiceIconCache>().get(), &ServiceUrlDiskCache::changed, this,
+            &QueueBoardController::updatePresentations);
 }
 
 QueueBoardController::~QueueBoardController()
@@ -155,32 +162,43 @@ void QueueBoardController::setRevealTracker(LoyaltyRevealTracker *tracker)
     pruneLoyaltyReveal();
 }
 
-void QueueBoardController::setPresentations(
-    QueueColumnPresentation inWork, QueueColumnPresentation ready)
+void QueueBoardController::setVisual(std::optional<EqVisual> visual)
 {
-    m_inWorkPresentation = std::move(inWork);
-    m_readyPresentation = std::move(ready);
+    if (visual == m_visual)
+        return;
+    m_visual = std::move(visual);
+    updatePresentations();
+}
+
+QVariant QueueBoardController::visualValue() const
+{
+    return m_visual ? QVariant::fromValue(*m_visual) : QVariant();
+}
+
+void QueueBoardController::setVisualValue(const QVariant &value)
+{
+    setVisual(value.canConvert<EqVisual>() ? std::optional(value.value<EqVisual>()) : std::nullopt);
+}
+
+// Each column's title, text colour and look, with the files the icon cache
+// holds for its pictures.
+void QueueBoardController::updatePresentations()
+{
+    const auto blocks = m_visual ? m_visual->queueBlocks : std::nullopt;
+    const auto block = [&](auto member) {
+        return blocks ? std::invoke(member, *blocks) : std::nullopt;
+    };
+    m_inWorkPresentation = EqVisualThemeMapper::present(
+        block(&EqQueueBlocks::inProgress), QueueColumnStatus::inWork);
+    m_readyPresentation
+        = EqVisualThemeMapper::present(block(&EqQueueBlocks::ready), QueueColumnStatus::ready);
+    if (ServiceRegistry::instance().isRegistered<ServiceIconCache>()) {
+        const auto cache = inject<ServiceIconCache>();
+        const auto pathFor = [cache](const QString &address) { return cache->pathFor(address); };
+        m_inWorkPresentation.style = m_inWorkPresentation.style.withCachedPaths(pathFor);
+        m_readyPresentation.style = m_readyPresentation.style.withCachedPaths(pathFor);
+    }
     emit themeChanged();
-}
-
-QVariant QueueBoardController::inWorkPresentationValue() const
-{
-    return QVariant::fromValue(m_inWorkPresentation);
-}
-
-void QueueBoardController::setInWorkPresentationValue(const QVariant &value)
-{
-    setPresentations(value.value<QueueColumnPresentation>(), m_readyPresentation);
-}
-
-QVariant QueueBoardController::readyPresentationValue() const
-{
-    return QVariant::fromValue(m_readyPresentation);
-}
-
-void QueueBoardController::setReadyPresentationValue(const QVariant &value)
-{
-    setPresentations(m_inWorkPresentation, value.value<QueueColumnPresentation>());
 }
 
 QVariant QueueBoardController::displayedInWorkValue() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loyalty_reveal_tracker.h"
+#include "models/eq_plugin_static_config.h"
 #include "queue_flyer.h"
 #include "queue_transition_controller.h"
 #include "support/libs/async/completion.h"
@@ -21,7 +22,6 @@
 class QueueColumnPort;
 class QVariantAnimation;
 class ServiceCarouselSync;
-struct EqVisual;
 
 // The two-column board of one pane. It lets the queue it is given through
 // to the queue it shows one move at a time: when an order becomes ready its
@@ -46,10 +46,11 @@ class QueueBoardController : public QQuickItem
             columnsChanged)
     Q_PROPERTY(LoyaltyRevealTracker *revealTracker READ revealTracker WRITE setRevealTracker NOTIFY
             revealTrackerChanged)
-    Q_PROPERTY(QVariant inWorkPresentation READ inWorkPresentationValue WRITE
-            setInWorkPresentationValue NOTIFY themeChanged)
-    Q_PROPERTY(QVariant readyPresentation READ readyPresentationValue WRITE
-            setReadyPresentationValue NOTIFY themeChanged)
+    // The board's look (EqVisual; none: the default look), and what each
+    // column makes of it.
+    Q_PROPERTY(QVariant visual READ visualValue WRITE setVisualValue NOTIFY themeChanged)
+    Q_PROPERTY(QVariant inWorkPresentation READ inWorkPresentationValue NOTIFY themeChanged)
+    Q_PROPERTY(QVariant readyPresentation READ readyPresentationValue NOTIFY themeChanged)
 
     Q_PROPERTY(QVariant displayedInWork READ displayedInWorkValue NOTIFY displayedChanged)
     Q_PROPERTY(QVariant displayedReady READ displayedReadyValue NOTIFY displayedChanged)
@@ -75,7 +76,9 @@ public:
     // stands in the way.
     void setOrders(QList<QueueOrder> inWork, QList<QueueOrder> ready);
     void setPageInterval(std::chrono::milliseconds interval);
-    void setPresentations(QueueColumnPresentation inWork, QueueColumnPresentation ready);
+    void setVisual(std::optional<EqVisual> visual);
+    const QueueColumnPresentation &inWorkPresentation() const { return m_inWorkPresentation; }
+    const QueueColumnPresentation &readyPresentation() const { return m_readyPresentation; }
     // Tests hand in columns of their own: QObjects that are QueueColumnPorts.
     void setColumns(QObject *inWork, QObject *ready);
     // The board's tracker of loyalty reveals, shared by its cards.
@@ -121,10 +124,11 @@ private:
     void setInWorkColumnItem(QQuickItem *item) { setColumns(item, m_readyColumn); }
     QQuickItem *readyColumnItem() const { return qobject_cast<QQuickItem *>(m_readyColumn); }
     void setReadyColumnItem(QQuickItem *item) { setColumns(m_inWorkColumn, item); }
-    QVariant inWorkPresentationValue() const;
-    void setInWorkPresentationValue(const QVariant &value);
-    QVariant readyPresentationValue() const;
-    void setReadyPresentationValue(const QVariant &value);
+    QVariant visualValue() const;
+    void setVisualValue(const QVariant &value);
+    QVariant inWorkPresentationValue() const { return QVariant::fromValue(m_inWorkPresentation); }
+    QVariant readyPresentationValue() const { return QVariant::fromValue(m_readyPresentation); }
+    void updatePresentations();
     QVariant displayedInWorkValue() const;
     QVariant displayedReadyValue() const;
     QVariant flyerOrderValue() const;
@@ -152,6 +156,7 @@ private:
     QList<QueueOrder> m_inWorkInput;
     QList<QueueOrder> m_readyInput;
     std::chrono::milliseconds m_pageInterval { 10000 };
+    std::optional<EqVisual> m_visual;
     QueueColumnPresentation m_inWorkPresentation;
     QueueColumnPresentation m_readyPresentation;
     QPointer<QObject> m_inWorkColumn;
