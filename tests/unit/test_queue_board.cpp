@@ -3,9 +3,9 @@
 // diagnostic line, the hard time-out, pagination paused during a flight,
 // and a board removed in the middle of one.
 
+#include "models/eq_plugin_static_config.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
-#include "models/eq_plugin_static_config.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_column_port.h"
@@ -53,7 +53,8 @@ class StandInColumn : public QQuickItem, public QueueColumnPort
 {
 public:
     StandInColumn(QQuickItem *board, qreal x, std::function<QList<QueueOrder>()> orders)
-        : QQuickItem(board), m_orders(std::move(orders))
+        : QQuickItem(board)
+        , m_orders(std::move(orders))
     {
         setPosition(QPointF(x, 0));
         setSize(QSizeF(480, 1000));
@@ -118,18 +119,23 @@ private:
     QueueBoardController *makeBoard(const QList<QueueOrder> &inWork, const QList<QueueOrder> &done)
     {
         QQmlComponent component(m_engine.get());
-        component.setData("import Orvanta\nQueueBoardController { width: 1000; height: 1000 }", QUrl());
-        m_board.reset(qobject_cast<QueueBoardController *>(component.beginCreate(m_engine->rootContext())));
+        component.setData(
+            "import Orvanta\nQueueBoardController { width: 1000; height: 1000 }", QUrl());
+        m_board.reset(
+            qobject_cast<QueueBoardController *>(component.beginCreate(m_engine->rootContext())));
         if (!m_board)
             return nullptr;
         m_board->setOrders(inWork, done);
         auto *board = m_board.get();
-        m_inWork = new StandInColumn(board, 0, [board] { return board->transitions().displayedInWork(); });
-        m_ready = new StandInColumn(board, 520, [board] { return board->transitions().displayedReady(); });
+        m_inWork = new StandInColumn(
+            board, 0, [board] { return board->transitions().displayedInWork(); });
+        m_ready = new StandInColumn(
+            board, 520, [board] { return board->transitions().displayedReady(); });
         m_board->setColumns(m_inWork, m_ready);
         component.completeCreate();
         connect(board, &QueueBoardController::flyerChanged, this, [this, board] {
-            if (board->flyer() && (m_flights.isEmpty() || m_flights.last() != board->flyer()->order().id))
+            if (board->flyer()
+                && (m_flights.isEmpty() || m_flights.last() != board->flyer()->order().id))
                 m_flights << board->flyer()->order().id;
         });
         settle();
@@ -165,7 +171,8 @@ private slots:
         m_clock = std::make_shared<DrivenClock>(start);
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(m_clock);
-        registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>(m_clock));
+        registry.registerSingleton<ServiceCarouselSync>(
+            std::make_shared<ServiceCarouselSync>(m_clock));
         m_flights.clear();
     }
 
@@ -190,7 +197,8 @@ private slots:
         QCOMPARE(board->flyer()->scale(), QueueBoardController::liftedScale);
         QCOMPARE(board->flyer()->textColor(), board->readyPresentation().textColor);
         QVERIFY(m_inWork->paused && m_ready->paused);
-        QCOMPARE(idsOf(board->transitions().displayedInWork()), QStringList({ u"id-1"_s, u"id-2"_s }));
+        QCOMPARE(
+            idsOf(board->transitions().displayedInWork()), QStringList({ u"id-1"_s, u"id-2"_s }));
 
         // After the lift the move is committed and the travel starts.
         m_clock->advance(200ms);
@@ -239,7 +247,8 @@ private slots:
         auto *board = makeBoard({ order(u"1"_s), order(u"2"_s), order(u"3"_s) }, {});
         QVERIFY(board);
         // 3 became ready first, then 1 and 2 in the same second (by number).
-        board->setOrders({ order(u"4"_s) }, { ready(u"2"_s, 20), ready(u"1"_s, 20), ready(u"3"_s, 10) });
+        board->setOrders(
+            { order(u"4"_s) }, { ready(u"2"_s, 20), ready(u"1"_s, 20), ready(u"3"_s, 10) });
         settle();
 
         for (int flight = 0; flight < 3; ++flight) {
@@ -258,14 +267,14 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no slot in the left column") << u"from"_s
-            << u"queue snap reason=invalidFromRect moves=1 flyingId=id-1"_s;
-        QTest::newRow("no slot in the ready column") << u"to"_s
-            << u"queue snap reason=invalidToRect moves=0 flyingId=id-1"_s;
-        QTest::newRow("taken back while lifted") << u"cancel"_s
-            << u"queue snap reason=pendingCancelledMove moves=0 flyingId=id-1"_s;
-        QTest::newRow("the ready column never answers") << u"hang"_s
-            << u"queue snap reason=flyHardTimeout moves=0 flyingId=id-1"_s;
+        QTest::newRow("no slot in the left column")
+            << u"from"_s << u"queue snap reason=invalidFromRect moves=1 flyingId=id-1"_s;
+        QTest::newRow("no slot in the ready column")
+            << u"to"_s << u"queue snap reason=invalidToRect moves=0 flyingId=id-1"_s;
+        QTest::newRow("taken back while lifted")
+            << u"cancel"_s << u"queue snap reason=pendingCancelledMove moves=0 flyingId=id-1"_s;
+        QTest::newRow("the ready column never answers")
+            << u"hang"_s << u"queue snap reason=flyHardTimeout moves=0 flyingId=id-1"_s;
     }
     void snapsEndTheFlightWithTheirDiagnosticLine()
     {

@@ -4,8 +4,8 @@
 #include "queue_column_port.h"
 #include "services/service_carousel_sync.h"
 #include "services/service_url_disk_cache.h"
-#include "tools/eq_visual_theme_mapper.h"
 #include "support/app/service_registry.h"
+#include "tools/eq_visual_theme_mapper.h"
 #include "views/foundation/qml_values.h"
 #include "views/foundation/view_frames.h"
 
@@ -40,8 +40,8 @@ QStringList idsOf(const QList<QueueOrder> &orders)
 
 bool containsId(const QList<QueueOrder> &orders, const QString &id)
 {
-    return std::any_of(orders.cbegin(), orders.cend(),
-        [&](const QueueOrder &order) { return order.id == id; });
+    return std::any_of(
+        orders.cbegin(), orders.cend(), [&](const QueueOrder &order) { return order.id == id; });
 }
 
 } // namespace
@@ -185,9 +185,8 @@ void QueueBoardController::setVisualValue(const QVariant &value)
 void QueueBoardController::updatePresentations()
 {
     const auto blocks = m_visual ? m_visual->queueBlocks : std::nullopt;
-    const auto block = [&](auto member) {
-        return blocks ? std::invoke(member, *blocks) : std::nullopt;
-    };
+    const auto block
+        = [&](auto member) { return blocks ? std::invoke(member, *blocks) : std::nullopt; };
     m_inWorkPresentation = EqVisualThemeMapper::present(
         block(&EqQueueBlocks::inProgress), QueueColumnStatus::inWork);
     m_readyPresentation
@@ -285,14 +284,14 @@ QCoro::Task<> QueueBoardController::fly(QueueOrder order)
         co_return;
     }
     const ResolvedQueueColumnStyle &readyStyle = m_readyPresentation.style;
-    setFlyer(QueueFlyer(std::move(order), *from, m_inWorkPresentation.textColor,
-        readyStyle.styled, readyStyle.cardColor));
+    setFlyer(QueueFlyer(std::move(order), *from, m_inWorkPresentation.textColor, readyStyle.styled,
+        readyStyle.cardColor));
 
     co_await ViewFrames::afterFrame(window());
     if (!isFlightAlive(flight, id))
         co_return;
-    setFlyer(m_flyer->copyWith(
-        { .scale = liftedScale, .textColor = m_readyPresentation.textColor }));
+    setFlyer(
+        m_flyer->copyWith({ .scale = liftedScale, .textColor = m_readyPresentation.textColor }));
     co_await pause(liftDuration);
     if (!isFlightAlive(flight, id))
         co_return;
@@ -412,7 +411,8 @@ void QueueBoardController::finishFly(const QString &reason, bool snap)
 
 // The slot of the id as the columns last published it, in the board's
 // coordinates.
-std::optional<QRectF> QueueBoardController::boardRectFor(const QString &id, bool inProgressFirst) const
+std::optional<QRectF> QueueBoardController::boardRectFor(
+    const QString &id, bool inProgressFirst) const
 {
     QueueColumnPort *inWork = column(true);
     QueueColumnPort *ready = column(false);
@@ -468,7 +468,8 @@ void QueueBoardController::restartSharedPagination()
 {
     m_sync->cancel(this);
     if (!m_paginationPaused)
-        m_sync->schedule(m_pageInterval, this, [this] { advanceBothColumns(); }, true);
+        m_sync->schedule(
+            m_pageInterval, this, [this] { advanceBothColumns(); }, true);
 }
 
 void QueueBoardController::advanceBothColumns()
@@ -489,7 +490,6 @@ void QueueBoardController::pruneLoyaltyReveal()
 void QueueBoardController::logSafetySnap(
     const QString &reason, int movesCount, const std::optional<QString> &flyingId)
 {
-    qCDebug(queueBoardDiagnostics).noquote()
-        << u"queue snap reason=%1 moves=%2 flyingId=%3"_s.arg(
-               reason, QString::number(movesCount), flyingId.value_or(u"null"_s));
+    qCDebug(queueBoardDiagnostics).noquote() << u"queue snap reason=%1 moves=%2 flyingId=%3"_s.arg(
+        reason, QString::number(movesCount), flyingId.value_or(u"null"_s));
 }

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-
 class QueueColumnPort;
 class QVariantAnimation;
 class ServiceCarouselSync;
@@ -34,16 +33,16 @@ class QueueBoardController : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant inWorkOrders READ inWorkOrdersValue WRITE setInWorkOrdersValue NOTIFY
-            inputChanged)
-    Q_PROPERTY(QVariant readyOrders READ readyOrdersValue WRITE setReadyOrdersValue NOTIFY
-            inputChanged)
-    Q_PROPERTY(int pageInterval READ pageIntervalMs WRITE setPageIntervalMs NOTIFY
-            pageIntervalChanged)
+    Q_PROPERTY(
+        QVariant inWorkOrders READ inWorkOrdersValue WRITE setInWorkOrdersValue NOTIFY inputChanged)
+    Q_PROPERTY(
+        QVariant readyOrders READ readyOrdersValue WRITE setReadyOrdersValue NOTIFY inputChanged)
+    Q_PROPERTY(
+        int pageInterval READ pageIntervalMs WRITE setPageIntervalMs NOTIFY pageIntervalChanged)
     Q_PROPERTY(QQuickItem *inWorkColumn READ inWorkColumnItem WRITE setInWorkColumnItem NOTIFY
             columnsChanged)
-    Q_PROPERTY(QQuickItem *readyColumn READ readyColumnItem WRITE setReadyColumnItem NOTIFY
-            columnsChanged)
+    Q_PROPERTY(
+        QQuickItem *readyColumn READ readyColumnItem WRITE setReadyColumnItem NOTIFY columnsChanged)
     Q_PROPERTY(LoyaltyRevealTracker *revealTracker READ revealTracker WRITE setRevealTracker NOTIFY
             revealTrackerChanged)
     // The board's look (EqVisual; none: the default look), and what each
@@ -150,7 +149,8 @@ private:
     void restartSharedPagination();
     void advanceBothColumns();
     void pruneLoyaltyReveal();
-    void logSafetySnap(const QString &reason, int movesCount, const std::optional<QString> &flyingId);
+    void logSafetySnap(
+        const QString &reason, int movesCount, const std::optional<QString> &flyingId);
     QueueColumnPort *column(bool inProgress) const;
 
     QList<QueueOrder> m_inWorkInput;
