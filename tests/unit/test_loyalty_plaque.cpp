@@ -1,11 +1,13 @@
 // The loyalty plaque without a window: its configuration from the plug-in's
-// join block, its size in the column and its inner geometry, and the fonts
-// it is drawn in.
+// join block, its size in the column and its inner geometry, the fonts it
+// is drawn in, and the QR code modules it draws.
 
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "views/loyalty/barcode_matrix.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/loyalty/loyalty_plaque_layout.h"
+#include "views/loyalty/widget_barcode.h"
 
 #include <QFont>
 #include <QTest>
@@ -281,6 +283,74 @@ private slots:
         QFETCH(double, descent);
         QFETCH(double, baseline);
         QCOMPARE(LoyaltyPlaqueLayout::baselineFor(lineHeight, ascent, descent), baseline);
+    }
+
+    void qrModulesCoverExactlyTheDarkModules()
+    {
+        QString error;
+        const auto matrix = BarcodeMatrix::encode(u"https://club.example/join?t=42"_s, &error);
+        QVERIFY2(matrix, qPrintable(error));
+        QCOMPARE(matrix->size(), 25); // version 2 at level L: 30 bytes do not fit version 1
+
+        // The finder pattern of the top-left corner, with its light ring.
+        QVERIFY(matrix->isDark(0, 0) && matrix->isDark(6, 6) && matrix->isDark(3, 3));
+        QVERIFY(!matrix->isDark(1, 1) && !matrix->isDark(5, 3) && !matrix->isDark(7, 7));
+
+        const QRectF square(10, 20, 250, 250);
+        const QList<QRectF> rects = matrix->darkRects(square);
+        for (const QRectF &rect : rects)
+            QVERIFY(square.contains(rect));
+        for (int row = 0; row < matrix->size(); ++row) {
+            for (int column = 0; column < matrix->size(); ++column) {
+                const QPointF centre = square.topLeft() + QPointF(column + 0.5, row + 0.5) * 10.0;
+                const bool covered = std::any_of(rects.cbegin(), rects.cend(),
+                    [&](const QRectF &rect) { return rect.contains(centre); });
+                QCOMPARE(covered, matrix->isDark(column, row));
+            }
+        }
+        // Runs: the top row of the finder pattern is one rectangle.
+        QCOMPARE(rects.first(), QRectF(10, 20, 70, 10));
+    }
+
+    void dataAQrCodeCannotHoldIsAnError()
+    {
+        QString error;
+        QCOMPARE(BarcodeMatrix::encode(QString(8000, u'a'), &error), std::nullopt);
+        QVERIFY(error.contains(u"too long"_s));
+        QCOMPARE(BarcodeMatrix::encode(QString(), &error), std::nullopt);
+    }
+
+    // Each change to data that cannot be encoded is logged once.
+    void barcodeErrorIsLoggedOncePerDataChange()
+    {
+        WidgetBarcode barcode;
+        const QString tooLong(8000, u'a');
+        const auto errors = [] { return loggedMessages().filter(u"Barcode error"_s).size(); };
+
+        barcode.setData(tooLong);
+        QCOMPARE(errors(), 1);
+        QCOMPARE(barcode.moduleCount(), 0);
+        barcode.setData(tooLong);
+        barcode.setColor(Qt::red);
+        barcode.setSize(QSizeF(300, 300));
+        QCOMPARE(errors(), 1);
+
+        barcode.setData(u"https://club.example/join"_s);
+        QCOMPARE(barcode.moduleCount(), 25);
+        barcode.setData(tooLong + u'b');
+        QCOMPARE(errors(), 2);
+        QCOMPARE(barcode.moduleCount(), 0);
+        barcode.setData(QString());
+        QCOMPARE(errors(), 2); // nothing to draw is no error
+    }
+
+    void barcodeIsFittedIntoACentredSquare()
+    {
+        WidgetBarcode barcode;
+        barcode.setSize(QSizeF(300, 200));
+        QCOMPARE(barcode.codeSquare(), QRectF(50, 0, 200, 200));
+        barcode.setSize(QSizeF(120, 160));
+        QCOMPARE(barcode.codeSquare(), QRectF(0, 20, 120, 120));
     }
 
 private:
