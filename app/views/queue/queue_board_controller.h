@@ -48,8 +48,12 @@ class QueueBoardController : public QQuickItem
     // The board's look (EqVisual; none: the default look), and what each
     // column makes of it.
     Q_PROPERTY(QVariant visual READ visualValue WRITE setVisualValue NOTIFY themeChanged)
-    Q_PROPERTY(QVariant inWorkPresentation READ inWorkPresentationValue NOTIFY themeChanged)
-    Q_PROPERTY(QVariant readyPresentation READ readyPresentationValue NOTIFY themeChanged)
+    Q_PROPERTY(QString inWorkTitle READ inWorkTitle NOTIFY themeChanged)
+    Q_PROPERTY(QVariant inWorkStyle READ inWorkStyleValue NOTIFY themeChanged)
+    Q_PROPERTY(QColor inWorkTextColor READ inWorkTextColor NOTIFY themeChanged)
+    Q_PROPERTY(QString readyTitle READ readyTitle NOTIFY themeChanged)
+    Q_PROPERTY(QVariant readyStyle READ readyStyleValue NOTIFY themeChanged)
+    Q_PROPERTY(QColor readyTextColor READ readyTextColor NOTIFY themeChanged)
 
     Q_PROPERTY(QVariant displayedInWork READ displayedInWorkValue NOTIFY displayedChanged)
     Q_PROPERTY(QVariant displayedReady READ displayedReadyValue NOTIFY displayedChanged)
@@ -60,6 +64,8 @@ class QueueBoardController : public QQuickItem
     Q_PROPERTY(qreal flyerScale READ flyerScale NOTIFY flyerChanged)
     Q_PROPERTY(QColor flyerTextColor READ flyerTextColor NOTIFY flyerChanged)
     Q_PROPERTY(bool flyerStyled READ flyerStyled NOTIFY flyerChanged)
+    // The flyer's order shows a loyalty badge: the card is raised by its room.
+    Q_PROPERTY(bool flyerHasMarker READ flyerHasMarker NOTIFY flyerChanged)
     Q_PROPERTY(QColor flyerCardColor READ flyerCardColor NOTIFY flyerChanged)
     Q_PROPERTY(bool paginationPaused READ paginationPaused NOTIFY paginationPausedChanged)
 
@@ -95,6 +101,10 @@ public:
     qreal flyerScale() const { return m_flyer ? m_flyer->scale() : 1.0; }
     QColor flyerTextColor() const { return m_flyer ? m_flyer->textColor() : QColor(); }
     bool flyerStyled() const { return m_flyer && m_flyer->styled(); }
+    bool flyerHasMarker() const
+    {
+        return m_flyer && m_flyer->order().tag && m_flyer->order().tag->hasMarker();
+    }
     QColor flyerCardColor() const;
     bool paginationPaused() const { return m_paginationPaused; }
 
@@ -125,8 +135,12 @@ private:
     void setReadyColumnItem(QQuickItem *item) { setColumns(m_inWorkColumn, item); }
     QVariant visualValue() const;
     void setVisualValue(const QVariant &value);
-    QVariant inWorkPresentationValue() const { return QVariant::fromValue(m_inWorkPresentation); }
-    QVariant readyPresentationValue() const { return QVariant::fromValue(m_readyPresentation); }
+    QString inWorkTitle() const { return m_inWorkPresentation.title; }
+    QVariant inWorkStyleValue() const { return QVariant::fromValue(m_inWorkPresentation.style); }
+    QColor inWorkTextColor() const { return m_inWorkPresentation.textColor; }
+    QString readyTitle() const { return m_readyPresentation.title; }
+    QVariant readyStyleValue() const { return QVariant::fromValue(m_readyPresentation.style); }
+    QColor readyTextColor() const { return m_readyPresentation.textColor; }
     void updatePresentations();
     QVariant displayedInWorkValue() const;
     QVariant displayedReadyValue() const;
