@@ -16,114 +16,19 @@
 #include "views/banners/banner_carousel_controller.h"
 #include "views/foundation/driven_clock.h"
 #include "sample_media.h"
+#include "view_bench.h"
 #include "xvfb_display.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
-#include <QMutex>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using namespace ViewBench;
 
 namespace {
-
-const QSize windowSize(1920, 1080);
-
-void figure(const char *name, double value, const char *unit)
-{
-    std::printf("figure: %s %.2f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-void runFor(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Handles events until `done` holds; false after `limit`.
-bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-std::unique_ptr<QQuickView> showScene(const QByteArray &qml, const QVariantMap &properties)
-{
-    static QTemporaryDir scenes;
-    static int count = 0;
-    const QString file = scenes.filePath(u"Scene%1.qml"_s.arg(++count));
-    QFile scene(file);
-    if (!scene.open(QIODevice::WriteOnly) || scene.write(qml) != qml.size())
-        return nullptr;
-    scene.close();
-    auto view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(windowSize);
-    view->setInitialProperties(properties);
-    view->setSource(QUrl::fromLocalFile(file));
-    if (view->status() != QQuickView::Ready) {
-        for (const QQmlError &error : view->errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return nullptr;
-    }
-    view->show();
-    return view;
-}
-
-// Frame-to-frame intervals of `view` over `duration`, stamped on the render
-// thread as each frame is swapped.
-QList<double> frameIntervals(QQuickView &view, std::chrono::milliseconds duration)
-{
-    QMutex mutex;
-    QList<qint64> swaps;
-    QElapsedTimer clock;
-    clock.start();
-    const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        const QMutexLocker lock(&mutex);
-        swaps << clock.nsecsElapsed();
-    }, Qt::DirectConnection);
-    runFor(duration);
-    QObject::disconnect(connection);
-    const QMutexLocker lock(&mutex);
-    QList<double> intervals;
-    for (qsizetype i = 1; i < swaps.size(); ++i)
-        intervals << (swaps.at(i) - swaps.at(i - 1)) / 1e6;
-    std::sort(intervals.begin(), intervals.end());
-    return intervals;
-}
-
-void reportFrames(const char *scene, const QList<double> &intervals)
-{
-    if (intervals.size() < 10) {
-        std::fprintf(stderr, "%s: only %lld frames\n", scene, qlonglong(intervals.size()));
-        return;
-    }
-    const auto name = [scene](const char *what) { return (std::string(scene) + what); };
-    figure(name("_frame_p50").c_str(), intervals.at(intervals.size() / 2), "ms");
-    figure(name("_frame_p99").c_str(), intervals.at(intervals.size() * 99 / 100), "ms");
-    figure(name("_frame_worst").c_str(), intervals.last(), "ms");
-    figure(name("_frames").c_str(), double(intervals.size() + 1), "frames");
-}
 
 const QByteArray boardScene = R"(
 import QtQuick
@@ -203,15 +108,6 @@ void measureFrames()
     if (floor.size() >= 10 && board.size() >= 10)
         figure("board_to_floor_frame_p99_ratio",
             board.at(board.size() * 99 / 100) / floor.at(floor.size() * 99 / 100), "x");
-}
-
-double residentMegabytes()
-{
-    QFile statm(u"/proc/self/statm"_s);
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // Turns a picture/GIF/video carousel on a driven clock, as fast as its

@@ -634,6 +634,14 @@ QString ServiceEqContext::orderFontFamily() const
                                                                       : defaultOrderFontFamily;
 }
 
+std::optional<LoyaltyConfig> ServiceEqContext::loyaltyConfig() const
+{
+    const auto config = pluginStatic();
+    if (!config || !config->loyalty)
+        return std::nullopt;
+    return LoyaltyConfig::fromJoinQr(config->loyalty->joinQr, config->loyalty->font);
+}
+
 QString ServiceEqContext::orderFontUrl() const
 {
     const auto config = pluginStatic();

@@ -6,6 +6,7 @@
 #include "models/queue_order.h"
 #include "tools/bundled_fonts.h"
 #include "tools/insertion_ordered_map.h"
+#include "views/loyalty/loyalty_config.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -47,6 +48,9 @@ public:
     // terminal's, else the first terminal's with one, else any.
     std::optional<EqPluginStaticConfig> pluginStatic() const;
     QString orderFontFamily() const;
+    // The loyalty plaque of the preferred plug-in configuration, worked out
+    // afresh on each call; none when no plaque is to be shown.
+    std::optional<LoyaltyConfig> loyaltyConfig() const;
     QString orderFontUrl() const;
     const std::optional<EqAppStaticConfig> &appStatic() const { return m_appStatic; }
 

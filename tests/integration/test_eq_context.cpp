@@ -450,6 +450,37 @@ private slots:
             u"config font loaded family[Brand Numbers] registered[Inter]"_s));
     }
 
+    // The plaque follows whatever configuration the store holds now.
+    void loyaltyPlaqueFollowsThePreferredConfig()
+    {
+        QCOMPARE(store()->loyaltyConfig(), std::nullopt); // nothing pulled yet
+        const auto joinQr = [](bool enabled) {
+            return QJsonObject { { u"electronicQueue"_s,
+                QJsonObject { { u"loyalty"_s,
+                    QJsonObject { { u"joinQr"_s,
+                                      QJsonObject { { u"enabled"_s, enabled },
+                                          { u"qrLink"_s, u" https://club.example/join "_s },
+                                          { u"line1"_s, u"Клуб друзей"_s } } },
+                        { u"font"_s,
+                            QJsonObject { { u"fontFamily"_s, u"Brand Sans"_s },
+                                { u"url"_s, u""_s } } } } } } } };
+        };
+        storePluginConfig(seedTerminal, joinQr(true));
+        QCoro::waitFor(store()->pullEarlyStatic(pluginKey, seedTerminal));
+
+        const auto plaque = store()->loyaltyConfig();
+        QVERIFY(plaque);
+        QCOMPARE(plaque->qrLink, u"https://club.example/join"_s);
+        QCOMPARE(plaque->titleLine1, u"Клуб"_s);
+        QCOMPARE(plaque->titleLine2, u"друзей"_s);
+        QCOMPARE(plaque->fontFamily, u"Brand Sans"_s);
+
+        storePluginConfig(seedTerminal, joinQr(false));
+        apply(context(seedTerminal, std::nullopt, std::nullopt, {}, {}, u"h2"_s));
+        QCOMPARE(store()->staticHash(seedTerminal), u"h2"_s);
+        QCOMPARE(store()->loyaltyConfig(), std::nullopt);
+    }
+
     void startupMediaRegistersTheConfiguredFont()
     {
         QCOMPARE(store()->orderFontFamily(), u"Inter"_s); // nothing configured yet

@@ -575,9 +575,10 @@ private slots:
                 rects.insert(u"a"_s, QRectF(slot.topLeft(), QSizeF(0, 0)));
             return rects;
         };
-        const std::optional<QRectF> expected = result == u"inProgress"_s
-            ? std::optional(inProgressSlot)
-            : result == u"ready"_s ? std::optional(readySlot)
+        using Found = QueueBoardRects::Found;
+        const std::optional<Found> expected = result == u"inProgress"_s
+            ? std::optional(Found { inProgressSlot, true })
+            : result == u"ready"_s ? std::optional(Found { readySlot, false })
                                    : std::nullopt;
 
         QCOMPARE(QueueBoardRects::rectFor(published(inProgressHas, inProgressSlot),

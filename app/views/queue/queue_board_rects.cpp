@@ -11,17 +11,20 @@ bool isUsable(const QRectF &rect)
     return finite && rect.width() > 1 && rect.height() > 1;
 }
 
-std::optional<QRectF> rectFor(const InsertionOrderedMap<QRectF> &inProgressRects,
+std::optional<Found> rectFor(const InsertionOrderedMap<QRectF> &inProgressRects,
     const InsertionOrderedMap<QRectF> &readyRects, const QString &id, bool inProgressFirst)
 {
     const auto &first = inProgressFirst ? inProgressRects : readyRects;
     const auto &second = inProgressFirst ? readyRects : inProgressRects;
+    bool inProgress = inProgressFirst;
     const QRectF *rect = first.find(id);
-    if (!rect)
+    if (!rect) {
         rect = second.find(id);
+        inProgress = !inProgressFirst;
+    }
     if (!rect || !isUsable(*rect))
         return std::nullopt;
-    return *rect;
+    return Found { *rect, inProgress };
 }
 
 } // namespace QueueBoardRects
