@@ -8,6 +8,7 @@
 #include "tools/bundled_fonts.h"
 #include "tools/queue_column_theme_resolver.h"
 #include "views/foundation/driven_clock.h"
+#include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_column_body_controller.h"
 #include "xvfb_display.h"
 
@@ -35,6 +36,8 @@ Rectangle {
     property var readyStyle
     property var inWorkOrders: []
     property var readyOrders: []
+    property int readyMaxColumns: 3
+    property var readyLoyalty
     color: "#202020"
     LoyaltyRevealScope.tracker: tracker
 
@@ -64,7 +67,8 @@ Rectangle {
         orders: board.readyOrders
         textColor: "#399600"
         status: 1
-        maxColumns: 3
+        maxColumns: board.readyMaxColumns
+        loyalty: board.readyLoyalty
         scaleFactor: board.s
     }
 }
@@ -128,7 +132,8 @@ private:
     QTemporaryDir m_folder;
     QString m_sceneFile;
 
-    QQuickItem *showColumns(int inWork, int ready)
+    QQuickItem *showColumns(
+        int inWork, int ready, const std::function<void(QQuickItem *)> &prepare = {})
     {
         m_view = std::make_unique<QQuickView>();
         m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
@@ -145,6 +150,8 @@ private:
             QVariant::fromValue(
                 QueueColumnThemeResolver::resolveDefaults(QueueColumnStatus::ready)));
         root->setProperty("inWorkOrders", orders(inWork, 1));
+        if (prepare)
+            prepare(root);
         root->setProperty("readyOrders", orders(ready, 101));
         m_view->show();
         if (!QTest::qWaitForWindowExposed(m_view.get()))
@@ -308,6 +315,46 @@ private slots:
         keep(image, u"queue-columns-page-2"_s);
         expectCardsOnTheirSlots(ready, u"pageCard"_s, 30);
         QVERIFY(slidingBody->publishedSlots().contains(u"id-131"_s));
+    }
+
+    void theReadyColumnWithItsLoyaltyPlaque()
+    {
+        QQuickItem *root = showColumns(3, 14, [](QQuickItem *board) {
+            LoyaltyConfig config;
+            config.qrLink = u"https://club.example/join"_s;
+            board->setProperty("readyLoyalty", QVariant::fromValue(config));
+            board->setProperty("readyMaxColumns", 2);
+        });
+        QVERIFY(root);
+        QQuickItem *ready = itemNamed(root, u"ready"_s);
+        auto *body = bodyOf(ready);
+        QCOMPARE(int(body->sizing().plaqueCase), int(QueueColumnBodySizing::PlaqueCase::lShape));
+        QVERIFY(!body->sliding());
+        const auto faded = [root] {
+            for (QQuickItem *fade : itemsNamed(root, u"cardFade"_s))
+                if (fade->opacity() != 1.0 || fade->scale() != 1.0)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(faded(), 5000);
+        const QImage image = m_view->grabWindow();
+        keep(image, u"queue-column-plaque"_s);
+        expectCardsOnTheirSlots(ready, u"staticCard"_s, 14);
+
+        // The plaque in the bottom-right corner, in its green, clear of
+        // every card.
+        QQuickItem *plaque = itemNamed(ready, u"plaque"_s);
+        QVERIFY(plaque && plaque->isVisible());
+        const QRectF plaqueRect = sceneRect(plaque);
+        const double s = 1080.0 / 2205;
+        QCOMPARE(plaqueRect.right(), sceneRect(ready).right() - 20 * s);
+        QCOMPARE(plaqueRect.height(), 370 * s);
+        const QPoint inside
+            = (plaqueRect.topLeft() + QPointF(8 * s, plaqueRect.height() / 2)).toPoint();
+        QVERIFY2(near(image.pixel(inside), QColor(0x43, 0xAF, 0x00)),
+            qPrintable(describe(image.pixel(inside))));
+        for (QQuickItem *card : itemsNamed(ready, u"orderCard"_s))
+            QVERIFY(!sceneRect(card).intersects(plaqueRect));
     }
 };
 

@@ -397,6 +397,81 @@ private slots:
         QVERIFY(body->knownIds().isEmpty());
     }
 
+    void thePlaqueTakesRoomFromTheCards_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("plaqueCase");
+        QTest::addColumn<QRectF>("plaque");
+        QTest::newRow("blank link")
+            << u"  "_s << 2 << 14 << int(QueueColumnBodySizing::PlaqueCase::none) << QRectF();
+        QTest::newRow("one card column") << u"https://club.example/join"_s << 1 << 6
+                                         << int(QueueColumnBodySizing::PlaqueCase::below)
+                                         << QRectF(1000 - 20 - 716, 1700 - 20 - 370, 716, 370);
+        QTest::newRow("two card columns") << u"https://club.example/join"_s << 2 << 14
+                                          << int(QueueColumnBodySizing::PlaqueCase::lShape)
+                                          << QRectF(1000 - 20 - 450, 1700 - 20 - 370, 450, 370);
+    }
+    void thePlaqueTakesRoomFromTheCards()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, maxColumns);
+        QFETCH(int, count);
+        QFETCH(int, plaqueCase);
+        QFETCH(QRectF, plaque);
+        auto body = std::make_unique<QueueColumnBodyController>();
+        static_cast<QQmlParserStatus &>(*body).classBegin();
+        body->setSize({ wideWidth, tallHeight });
+        body->setMaxColumns(maxColumns);
+        LoyaltyConfig config;
+        config.qrLink = link;
+        body->setLoyalty(QVariant::fromValue(config));
+        body->setOrders(orders(1, count));
+        static_cast<QQmlParserStatus &>(*body).componentComplete();
+        QCOMPARE(int(body->sizing().plaqueCase), plaqueCase);
+        QCOMPARE(body->plaqueShown(), !plaque.isNull());
+        QCOMPARE(body->plaqueRect(), plaque);
+        if (plaque.isNull())
+            return;
+        // No card stands on the plaque.
+        for (const QRectF &rect : rectsOf(body->publishedSlots()))
+            QVERIFY(!rect.translated(body->cardArea().topLeft()).intersects(plaque));
+    }
+
+    void withThePlaqueTheDotRowCollapsesKeepingItsDots()
+    {
+        auto body = std::make_unique<QueueColumnBodyController>();
+        static_cast<QQmlParserStatus &>(*body).classBegin();
+        body->setSize({ wideWidth, tallHeight });
+        body->setMaxColumns(1);
+        LoyaltyConfig config;
+        config.qrLink = u"https://club.example/join"_s;
+        body->setLoyalty(QVariant::fromValue(config));
+        body->setOrders(orders(1, 11));
+        static_cast<QQmlParserStatus &>(*body).componentComplete();
+        settle();
+        QCOMPARE(body->pageCount(), 2);
+        QVERIFY(body->dotsShown());
+        QCOMPARE(body->dotRowBox().height(), 90.0);
+
+        body->setOrders(orders(1, 10));
+        QCOMPARE(body->pageCount(), 1);
+        QVERIFY(!body->sliding());
+        QVERIFY(body->dotsShown()); // the row is still open
+        settle();
+        body->paginatorSlotAnimation().setCurrentTime(250);
+        QCOMPARE(body->dotRowOpening(), 0.5);
+        QCOMPARE(body->dotRowBox().height(), 45.0);
+        QVERIFY(body->dotsShown());
+        QCOMPARE(body->dotCount(), 2);
+        body->paginatorSlotAnimation().setCurrentTime(500);
+        QCOMPARE(body->dotRowOpening(), 0.0);
+        QVERIFY(!body->dotsShown());
+        // The cards have the row's room back.
+        QCOMPARE(body->cardArea().height(), tallHeight - 20 - 370);
+    }
+
     void newCardsOfAPageFadeInOnce()
     {
         const auto body = makeBody(orders(1, 31));

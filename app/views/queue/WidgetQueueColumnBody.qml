@@ -214,6 +214,17 @@ Item {
         }
     }
 
+    WidgetLoyaltyPlaque {
+        objectName: "plaque"
+        visible: controller.plaqueShown
+        x: controller.plaqueX
+        y: controller.plaqueY
+        width: controller.plaqueWidth
+        height: controller.plaqueHeight
+        config: controller.loyaltyConfig
+        scaleFactor: root.scaleFactor
+    }
+
     // The dot row: in a column with the plaque it opens and collapses
     // (fading, and cut to the part that is open); otherwise it is always
     // there and shows the dots while the cards need pages.

@@ -6,6 +6,7 @@
 #include "support/app/service_registry.h"
 #include "views/foundation/qml_values.h"
 #include "views/foundation/view_frames.h"
+#include "views/loyalty/loyalty_plaque_layout.h"
 
 #include <QEasingCurve>
 #include <QQuickWindow>
@@ -255,10 +256,23 @@ QList<QueueOrder> QueueColumnBodyController::ordersForLayout() const
     return orders;
 }
 
+LoyaltyConfig QueueColumnBodyController::loyaltyConfig() const
+{
+    if (m_loyalty.metaType() == QMetaType::fromType<std::optional<LoyaltyConfig>>())
+        return m_loyalty.value<std::optional<LoyaltyConfig>>().value_or(LoyaltyConfig {});
+    if (m_loyalty.canConvert<LoyaltyConfig>())
+        return m_loyalty.value<LoyaltyConfig>();
+    return LoyaltyConfig {};
+}
+
 // The plaque takes part only with a configuration that has a link.
 std::function<QSizeF(double)> QueueColumnBodyController::plaqueSizer() const
 {
-    return {};
+    if (loyaltyConfig().qrLink.trimmed().isEmpty())
+        return {};
+    return [scale = m_scale](double availableWidth) {
+        return LoyaltyPlaqueLayout::resolveSize(scale, availableWidth);
+    };
 }
 
 std::optional<QueueOrder> QueueColumnBodyController::ownOrder(const QString &id) const

@@ -7,6 +7,7 @@
 #include "services/layout/queue_column_layout.h"
 #include "support/libs/async/completion.h"
 #include "views/foundation/view_timer.h"
+#include "views/loyalty/loyalty_config.h"
 
 #include <QColor>
 #include <QHash>
@@ -70,6 +71,7 @@ class QueueColumnBodyController : public QQuickItem, public QueueColumnPort
     Q_PROPERTY(qreal cardAreaWidth READ cardAreaWidth NOTIFY bodyChanged)
     Q_PROPERTY(qreal cardAreaHeight READ cardAreaHeight NOTIFY bodyChanged)
     Q_PROPERTY(bool plaqueShown READ plaqueShown NOTIFY bodyChanged)
+    Q_PROPERTY(LoyaltyConfig loyaltyConfig READ loyaltyConfig NOTIFY inputChanged)
     Q_PROPERTY(qreal plaqueX READ plaqueX NOTIFY bodyChanged)
     Q_PROPERTY(qreal plaqueY READ plaqueY NOTIFY bodyChanged)
     Q_PROPERTY(qreal plaqueWidth READ plaqueWidth NOTIFY bodyChanged)
@@ -106,6 +108,8 @@ public:
     void setCardColorValue(const QVariant &value);
     QVariant loyalty() const { return m_loyalty; }
     void setLoyalty(const QVariant &loyalty);
+    // The plaque's configuration; one without a link when there is none.
+    LoyaltyConfig loyaltyConfig() const;
     int maxColumns() const { return m_maxColumns; }
     void setMaxColumns(int maxColumns);
     QString hiddenId() const { return m_hiddenId; }
