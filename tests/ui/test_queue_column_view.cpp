@@ -13,6 +13,7 @@
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -226,6 +227,9 @@ private slots:
 
     void cleanup()
     {
+        // Delegates the columns let go are deleted later; they go with
+        // their window, not after it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_view.reset();
         m_scope.reset();
     }
@@ -315,6 +319,62 @@ private slots:
         keep(image, u"queue-columns-page-2"_s);
         expectCardsOnTheirSlots(ready, u"pageCard"_s, 30);
         QVERIFY(slidingBody->publishedSlots().contains(u"id-131"_s));
+
+        // The card the board flies leaves an empty place on its slot.
+        inWork->setProperty("hiddenId", u"id-5"_s);
+        QQuickItem *placeholder = itemNamed(inWork, u"placeholder"_s);
+        QVERIFY(placeholder);
+        const QRectF hole = placeholder->mapRectToScene(
+            QRectF(0, 0, placeholder->width(), placeholder->height()));
+        QCOMPARE(placeholder->mapRectToItem(staticBody->slotStack(),
+                     QRectF(0, 0, placeholder->width(), placeholder->height())),
+            *staticBody->publishedSlots().value(u"id-5"_s));
+        image = m_view->grabWindow();
+        keep(image, u"queue-columns-hidden"_s);
+        const QPoint middle = (hole.topLeft() + QPointF(20 * s, hole.height() / 2)).toPoint();
+        QVERIFY2(near(image.pixel(middle), QColor(0xFA, 0xF8, 0xEC)),
+            qPrintable(describe(image.pixel(middle))));
+    }
+
+    void aRemovedCardFadesOutAndTheOthersGlideUp()
+    {
+        QQuickItem *root = showColumns(12, 0);
+        QVERIFY(root);
+        QQuickItem *inWork = itemNamed(root, u"inWork"_s);
+        auto *body = bodyOf(inWork);
+        const QRectF third = *body->publishedSlots().value(u"id-3"_s);
+        QQuickItem *leaving = nullptr;
+        for (QQuickItem *slot : itemsNamed(inWork, u"staticCard"_s))
+            if (itemNamed(slot, u"orderCard"_s)->property("order").value<QueueOrder>().id
+                == u"id-3"_s)
+                leaving = slot;
+        QVERIFY(leaving);
+        const QPointer<QQuickItem> gone(leaving);
+        QQuickItem *fade = itemNamed(leaving, u"cardFade"_s);
+
+        QVariantList list = orders(12, 1);
+        list.removeAt(2);
+        root->setProperty("inWorkOrders", list);
+        QCOMPARE(*body->publishedSlots().value(u"id-4"_s), third);
+        // It fades and shrinks on its last slot while order 4 glides up.
+        QTRY_VERIFY_WITH_TIMEOUT(fade->opacity() < 1.0, 2000);
+        QVERIFY(fade->scale() < 1.0);
+        QCOMPARE(leaving->position(), third.topLeft());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            gone.isNull() || !gone->isVisible() || gone->parentItem() == nullptr, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(body->staticCards()->rowCount() == 11, 5000);
+        const auto settled = [&] {
+            for (QQuickItem *slot : itemsNamed(inWork, u"staticCard"_s)) {
+                const QString id
+                    = itemNamed(slot, u"orderCard"_s)->property("order").value<QueueOrder>().id;
+                const auto published = body->publishedSlots().value(id);
+                if (!published || slot->position() != published->topLeft())
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+        expectCardsOnTheirSlots(inWork, u"staticCard"_s, 11);
     }
 
     void theReadyColumnWithItsLoyaltyPlaque()

@@ -310,6 +310,9 @@ void QueueColumnBodyController::buildColumnBody()
     } else {
         m_staticCards.sync({});
         m_pageCards.sync({});
+        // No slot is left: none of the earlier ones may be flown to.
+        if (!m_published.isEmpty())
+            publish({});
     }
     updateDots();
 }
