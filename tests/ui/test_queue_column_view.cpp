@@ -320,6 +320,14 @@ private slots:
         expectCardsOnTheirSlots(ready, u"pageCard"_s, 30);
         QVERIFY(slidingBody->publishedSlots().contains(u"id-131"_s));
 
+        // The board asks for an order of the first page: the strip slides
+        // back on the window's frames.
+        QCOMPARE(waitOrThrow(slidingBody->ensureOrderVisible(u"id-105"_s)), true);
+        QCOMPARE(slidingBody->currentPage(), 0);
+        QVERIFY(slidingBody->isSlideAtRest());
+        QCOMPARE(slidingBody->publishedSlots().size(), 30);
+        QVERIFY(slidingBody->publishedSlots().contains(u"id-105"_s));
+
         // The card the board flies leaves an empty place on its slot.
         inWork->setProperty("hiddenId", u"id-5"_s);
         QQuickItem *placeholder = itemNamed(inWork, u"placeholder"_s);
