@@ -227,8 +227,8 @@ private slots:
 
     void cleanup()
     {
-        // Delegates the columns let go are deleted later; they go with
-        // their window, not after it.
+        // Delegates a column lets go are deleted later, which outside an
+        // event loop means never: they go now, while their window exists.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_view.reset();
         m_scope.reset();

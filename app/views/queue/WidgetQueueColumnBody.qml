@@ -31,21 +31,6 @@ Item {
     readonly property QueueColumnBodyController controller: controller
     readonly property Item slotStack: slotStack
 
-    QueueColumnBodyController {
-        id: controller
-        anchors.fill: parent
-        orders: root.orders
-        textColor: root.textColor
-        styled: root.styled
-        cardColor: root.cardColor
-        loyalty: root.loyalty
-        maxColumns: root.maxColumns
-        hiddenId: root.hiddenId
-        scaleFactor: root.scaleFactor
-        tracker: LoyaltyRevealScope.tracker
-        slotStackItem: slotStack
-    }
-
     Item {
         id: cardArea
         objectName: "cardArea"
@@ -253,5 +238,21 @@ Item {
                 padding: 10 * root.scaleFactor
             }
         }
+    }
+
+    // Declared last, so it goes after the cards drawn from its lists.
+    QueueColumnBodyController {
+        id: controller
+        anchors.fill: parent
+        orders: root.orders
+        textColor: root.textColor
+        styled: root.styled
+        cardColor: root.cardColor
+        loyalty: root.loyalty
+        maxColumns: root.maxColumns
+        hiddenId: root.hiddenId
+        scaleFactor: root.scaleFactor
+        tracker: LoyaltyRevealScope.tracker
+        slotStackItem: slotStack
     }
 }
