@@ -4,6 +4,7 @@
 // event loop for a while or until something holds, frame intervals stamped
 // as frames are swapped, and figures printed as "figure: NAME VALUE UNIT".
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>

@@ -1,0 +1,123 @@
+import QtQuick
+import Orvanta
+
+// The queue of one pane: the in-progress column, a 40-unit gap, the ready
+// column, and above both the card in flight when an order becomes ready.
+// QueueBoardController lets the given queue through to the columns one
+// move at a time. Sizes are design units times `scaleFactor`.
+Item {
+    id: root
+
+    property var inWorkOrders: []
+    property var readyOrders: []
+    // EqVisual, or undefined for the default look.
+    property var visual
+    // The loyalty plaque's configuration, or undefined for none.
+    property var loyalty
+    property int pageInterval: 10000
+    property real scaleFactor: 1
+
+    readonly property QueueBoardController controller: board
+    readonly property real s: scaleFactor
+
+    LoyaltyRevealScope.tracker: tracker
+
+    LoyaltyRevealTracker {
+        id: tracker
+    }
+
+    QueueBoardController {
+        id: board
+        anchors.fill: parent
+        inWorkOrders: root.inWorkOrders
+        readyOrders: root.readyOrders
+        visual: root.visual
+        pageInterval: root.pageInterval
+        revealTracker: tracker
+        inWorkColumn: inWork.bodyController
+        readyColumn: ready.bodyController
+    }
+
+    Row {
+        anchors.fill: parent
+        spacing: 40 * root.s
+
+        WidgetQueueColumn {
+            id: inWork
+            objectName: "inWorkColumn"
+            width: (root.width - parent.spacing) / 2
+            height: root.height
+            title: board.inWorkTitle
+            columnStyle: board.inWorkStyle
+            orders: board.displayedInWork
+            textColor: board.inWorkTextColor
+            status: 0
+            maxColumns: 3
+            hiddenId: board.hiddenId
+            scaleFactor: root.scaleFactor
+        }
+
+        WidgetQueueColumn {
+            id: ready
+            objectName: "readyColumn"
+            width: inWork.width
+            height: root.height
+            title: board.readyTitle
+            columnStyle: board.readyStyle
+            orders: board.displayedReady
+            textColor: board.readyTextColor
+            status: 1
+            loyalty: root.loyalty
+            maxColumns: 2
+            hiddenId: board.hiddenId
+            scaleFactor: root.scaleFactor
+        }
+    }
+
+    // The card in flight, over both columns and not clipped. A card whose
+    // loyalty badge shows is raised and grown by the badge's room.
+    Item {
+        id: flyer
+        objectName: "flyer"
+        readonly property real markerRoom: board.flyerHasMarker ? 30 * root.s : 0
+        visible: board.flyerShown
+        x: board.flyerRect.x
+        y: board.flyerRect.y - markerRoom
+        width: board.flyerRect.width
+        height: board.flyerRect.height + markerRoom
+
+        WidgetQueueOrderCard {
+            id: card
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            order: board.flyerOrder
+            textColor: board.flyerTextColor
+            styled: board.flyerStyled
+            cardColor: board.flyerCardColor.valid ? board.flyerCardColor : undefined
+            maxWidth: board.flyerRect.width
+            inFlight: true
+            scaleFactor: root.scaleFactor
+            transform: Scale {
+                origin.x: 0
+                origin.y: card.height / 2
+                xScale: board.flyerScale
+                yScale: board.flyerScale
+                // The linter of Qt 6.4 has no type information for easing curves.
+                // qmllint disable type unqualified
+                Behavior on xScale {
+                    NumberAnimation {
+                        duration: 200
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+                Behavior on yScale {
+                    NumberAnimation {
+                        duration: 200
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+                // qmllint enable type unqualified
+            }
+        }
+    }
+}
