@@ -1,17 +1,22 @@
 // Figures for the queue board, in a real window on a virtual X display
 // (OpenGL through Mesa's llvmpipe):
-//   - frame intervals (p50, p99, worst) through 100 flights of a card from
+//   - frame intervals (p50, p99, worst) through 100 flights (BENCH_FLIGHTS
+//     changes the 100) of a card from
 //     the in-progress column to the ready column with 40 orders on screen,
 //     beside the same figures of a bare window of the same size that only
 //     moves one card-sized rectangle (the renderer's floor here);
-//   - where a frame's time goes during the flights: the UI thread's work
-//     (QML bindings, layout, animations, the board's own code), the scene
-//     graph's synchronisation and the rendering, per frame (p50, p99);
+//   - where a frame's time goes during the flights, per frame (p50, p99):
+//     the UI thread's busy time (events, animations, polish, the QML
+//     bindings they set off and the board's own code, and its wait while
+//     the render thread takes the frame over), the scene graph's
+//     synchronisation, the render pass, and presenting the frame (where
+//     llvmpipe rasterises);
 //   - one column rebuild with 20 and with 60 orders: the time the column
 //     takes to lay out a changed list (its bindings and the body's own
 //     code, run as the list is handed over), and until that is on screen.
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
+#include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/register_logger.h"
@@ -21,7 +26,6 @@
 #include "views/queue/queue_board_controller.h"
 #include "xvfb_display.h"
 
-#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QThread>
@@ -34,7 +38,6 @@ using namespace ViewBench;
 
 namespace {
 
-constexpr int flights = 100;
 constexpr int ordersOnScreen = 40;
 
 QueueOrder order(int number, QueueOrderStatus status)
@@ -47,36 +50,55 @@ QueueOrder order(int number, QueueOrderStatus status)
     return result;
 }
 
-// Time stamps of one window's frames, taken on the threads that do the work.
+// The UI thread's time handling events (timers, animations, polish, the
+// QML bindings they set off, the board's own code), summed until taken.
+class TimedApplication : public QGuiApplication
+{
+public:
+    using QGuiApplication::QGuiApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
+        if (m_depth++ == 0)
+            m_handling.start();
+        const bool handled = QGuiApplication::notify(receiver, event);
+        if (--m_depth == 0)
+            s_busy += m_handling.nsecsElapsed();
+        return handled;
+    }
+
+    static qint64 takeBusyTime() { return s_busy.exchange(0); }
+
+private:
+    static inline std::atomic<qint64> s_busy { 0 };
+    int m_depth = 0;
+    QElapsedTimer m_handling;
+};
+
+// Where one window's frames spend their time: the UI thread's work between
+// frames, and on the render thread the scene graph's synchronisation, the
+// render pass and the rest of the frame (presenting it: llvmpipe
+// rasterises there).
 class FrameCosts
 {
 public:
     explicit FrameCosts(QQuickWindow &window)
     {
         m_clock.start();
-        auto *dispatcher = QThread::currentThread()->eventDispatcher();
-        m_connections << QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
-            [this] { m_awakeAt = m_clock.nsecsElapsed(); });
+        const auto onRenderThread = [&](auto signal, qint64 FrameCosts::*stamp) {
+            m_connections << QObject::connect(
+                &window, signal, &window, [this, stamp] { this->*stamp = m_clock.nsecsElapsed(); },
+                Qt::DirectConnection);
+        };
+        onRenderThread(&QQuickWindow::beforeFrameBegin, &FrameCosts::m_frameBegin);
+        onRenderThread(&QQuickWindow::beforeSynchronizing, &FrameCosts::m_syncStart);
+        onRenderThread(&QQuickWindow::afterSynchronizing, &FrameCosts::m_syncEnd);
+        onRenderThread(&QQuickWindow::beforeRendering, &FrameCosts::m_renderStart);
+        onRenderThread(&QQuickWindow::afterRendering, &FrameCosts::m_renderEnd);
         m_connections << QObject::connect(
-            dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-                if (m_awakeAt >= 0)
-                    m_uiBusy += m_clock.nsecsElapsed() - m_awakeAt;
-                m_awakeAt = -1;
-            });
-        m_connections << QObject::connect(
-            &window, &QQuickWindow::beforeSynchronizing, &window,
-            [this] { m_syncStart = m_clock.nsecsElapsed(); }, Qt::DirectConnection);
-        m_connections << QObject::connect(
-            &window, &QQuickWindow::afterSynchronizing, &window,
-            [this] { m_sync = m_clock.nsecsElapsed() - m_syncStart; }, Qt::DirectConnection);
-        m_connections << QObject::connect(
-            &window, &QQuickWindow::beforeRendering, &window,
-            [this] { m_renderStart = m_clock.nsecsElapsed(); }, Qt::DirectConnection);
-        m_connections << QObject::connect(
-            &window, &QQuickWindow::afterRendering, &window,
-            [this] { m_render = m_clock.nsecsElapsed() - m_renderStart; }, Qt::DirectConnection);
-        m_connections << QObject::connect(
-            &window, &QQuickWindow::frameSwapped, &window, [this] { closeFrame(); },
+            &window, &QQuickWindow::afterFrameEnd, &window, [this] { closeFrame(); },
             Qt::DirectConnection);
     }
 
@@ -89,18 +111,24 @@ public:
     void report(const char *scene)
     {
         const QMutexLocker lock(&m_mutex);
-        reportCost(scene, "_ui_thread", m_uiPerFrame);
-        reportCost(scene, "_sync", m_syncPerFrame);
-        reportCost(scene, "_render", m_renderPerFrame);
+        reportCost(scene, "_ui_thread", m_ui);
+        reportCost(scene, "_sync", m_sync);
+        reportCost(scene, "_render_pass", m_render);
+        reportCost(scene, "_present", m_present);
     }
 
 private:
+    // Frames whose stamps are all from this frame count.
     void closeFrame()
     {
+        const qint64 end = m_clock.nsecsElapsed();
         const QMutexLocker lock(&m_mutex);
-        m_uiPerFrame << (m_uiBusy.exchange(0)) / 1e6;
-        m_syncPerFrame << m_sync / 1e6;
-        m_renderPerFrame << m_render / 1e6;
+        m_ui << TimedApplication::takeBusyTime() / 1e6;
+        if (m_syncStart < m_frameBegin || m_renderStart < m_syncEnd || m_renderEnd < m_renderStart)
+            return;
+        m_sync << (m_syncEnd - m_syncStart) / 1e6;
+        m_render << (m_renderEnd - m_renderStart) / 1e6;
+        m_present << (end - m_renderEnd) / 1e6;
     }
 
     static void reportCost(const char *scene, const char *what, QList<double> costs)
@@ -115,11 +143,9 @@ private:
 
     QElapsedTimer m_clock;
     QList<QMetaObject::Connection> m_connections;
-    qint64 m_awakeAt = -1;
-    std::atomic<qint64> m_uiBusy { 0 };
-    qint64 m_syncStart = 0, m_sync = 0, m_renderStart = 0, m_render = 0;
+    qint64 m_frameBegin = 0, m_syncStart = 0, m_syncEnd = 0, m_renderStart = 0, m_renderEnd = 0;
     QMutex m_mutex;
-    QList<double> m_uiPerFrame, m_syncPerFrame, m_renderPerFrame;
+    QList<double> m_ui, m_sync, m_render, m_present;
 };
 
 const QByteArray floorScene = R"(
@@ -143,7 +169,7 @@ WidgetQueueBoard {
     scaleFactor: height / 2205
 })";
 
-void measureFlights()
+void measureFlights(int flights)
 {
     QList<double> floor;
     {
@@ -283,14 +309,17 @@ int main(int argc, char *argv[])
     }
     qputenv("DISPLAY", display.name().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     BundledFonts::registerAll();
     registerLogger({});
     auto &registry = ServiceRegistry::instance();
     registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+    registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
 
-    measureFlights();
+    measureFlights(qEnvironmentVariableIsSet("BENCH_FLIGHTS")
+            ? qEnvironmentVariableIntValue("BENCH_FLIGHTS")
+            : 100);
     measureColumnRebuild(20);
     measureColumnRebuild(60);
 

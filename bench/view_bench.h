@@ -52,7 +52,18 @@ inline bool runUntil(const std::function<bool()> &done, std::chrono::millisecond
     return true;
 }
 
-inline std::unique_ptr<QQuickView> showScene(const QByteArray &qml, const QVariantMap &properties)
+// A scene's window; items its views let go are deleted before it goes.
+struct SceneDeleter
+{
+    void operator()(QQuickView *view) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete view;
+    }
+};
+using Scene = std::unique_ptr<QQuickView, SceneDeleter>;
+
+inline Scene showScene(const QByteArray &qml, const QVariantMap &properties)
 {
     static QTemporaryDir scenes;
     static int count = 0;
@@ -61,7 +72,7 @@ inline std::unique_ptr<QQuickView> showScene(const QByteArray &qml, const QVaria
     if (!scene.open(QIODevice::WriteOnly) || scene.write(qml) != qml.size())
         return nullptr;
     scene.close();
-    auto view = std::make_unique<QQuickView>();
+    Scene view(new QQuickView);
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(windowSize);

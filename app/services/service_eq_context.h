@@ -39,6 +39,10 @@ public:
     // Throws DocumentError for a configuration that does not parse.
     QCoro::Task<> applyStaticConfig(Json data, QString terminalId);
     void retainOnlyPluginTerminals(const QStringList &terminalIds);
+    // Keeps a terminal's plug-in configuration as a pull would (tools that
+    // show documents from disk hand it in themselves).
+    void storePluginStatic(const QString &terminalId, const QString &componentKey, const Json &data,
+        const std::optional<QString> &expectedHash);
     QCoro::Task<> ensureStartupMediaReady();
     void reset();
 
@@ -95,8 +99,6 @@ private:
     {
         return m_newestCommits.value(terminalId) == ticket;
     }
-    void storePluginStatic(const QString &terminalId, const QString &componentKey, const Json &data,
-        const std::optional<QString> &expectedHash);
     QCoro::Task<> syncBannerCache();
     void startBannerCacheRetryTimer();
     QCoro::Task<> syncIconCache();

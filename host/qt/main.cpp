@@ -67,5 +67,9 @@ int main(int argc, char *argv[])
             takeScreenshotAndQuit(view, parser.value(QStringLiteral("screenshot")));
     });
 
-    return QGuiApplication::exec();
+    const int status = QGuiApplication::exec();
+    // Items the views let go in the loop's last turns are deleted while
+    // their window still exists (after it, they would reach a dead window).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

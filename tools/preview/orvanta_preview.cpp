@@ -3,12 +3,19 @@
 //
 //   orvanta-preview banners [--config APP.json [--screen N]] [--media DIR]
 //                           [--size WxH] [--screenshot FILE] [FILE...]
+//   orvanta-preview board [--plugin-config PLUGIN.json] [--context CONTEXT.json]
+//                         [--script SCRIPT.json] [--size WxH] [--screenshot FILE]
 //
 // "banners" shows what a banner-only pane of that screen shows: a carousel,
 // or the idle pages when the banners make pages. The banners are the
 // configuration's addresses, each found in DIR by its file name, or the
 // files given.
+//
+// "board" shows the queue board of a plug-in configuration with a queue
+// context, and replays a script of timed contexts so orders arrive, fly
+// and leave (see board_preview.h).
 
+#include "board_preview.h"
 #include "models/eq_app_static_config.h"
 #include "services/eq_static_config_parser.h"
 #include "services/layout/service_layout_resolver.h"
@@ -16,6 +23,7 @@
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/register_logger.h"
+#include "tools/bundled_fonts.h"
 #include "views/banners/banner_idle_pager_controller.h"
 #include "views/banners/virtual_pages_controller.h"
 #include "views/foundation/clock.h"
@@ -101,9 +109,8 @@ QSize parseSize(const QString &text)
 {
     const QStringList parts = text.split(u'x');
     bool widthOk = false, heightOk = false;
-    const QSize size = parts.size() == 2
-        ? QSize(parts[0].toInt(&widthOk), parts[1].toInt(&heightOk))
-        : QSize();
+    const QSize size
+        = parts.size() == 2 ? QSize(parts[0].toInt(&widthOk), parts[1].toInt(&heightOk)) : QSize();
     if (!widthOk || !heightOk || size.isEmpty())
         fail(u"--size wants WIDTHxHEIGHT, not "_s + text);
     return size;
@@ -112,7 +119,6 @@ QSize parseSize(const QString &text)
 void registerServices()
 {
     auto &registry = ServiceRegistry::instance();
-    registerLogger({});
     registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
     registry.registerLazySingleton<ServiceCarouselSync>(
         [] { return std::make_shared<ServiceCarouselSync>(); });
@@ -147,30 +153,11 @@ void screenshotWhenReady(QQuickView &view, VirtualPagesController *pages, const 
     poll->start(100);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// A banner carousel or idle pager in a window.
+int runBannersPreview(const QCommandLineParser &parser, const QSize &size)
 {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    QGuiApplication application(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(u"Shows a view of the board from documents on disk."_s);
-    parser.addHelpOption();
-    parser.addPositionalArgument(u"view"_s, u"What to show: banners."_s);
-    parser.addPositionalArgument(u"files"_s, u"Media files to show."_s, u"[FILE...]"_s);
-    parser.addOption({ u"config"_s, u"An app configuration (JSON)."_s, u"file"_s });
-    parser.addOption({ u"screen"_s, u"The screen of the configuration (from 0)."_s, u"n"_s, u"0"_s });
-    parser.addOption({ u"media"_s, u"Where the configuration's files are, by name."_s, u"dir"_s });
-    parser.addOption({ u"size"_s, u"The window's size."_s, u"WxH"_s, u"1920x1080"_s });
-    parser.addOption({ u"screenshot"_s, u"Save the window to a PNG and exit."_s, u"file"_s });
-    parser.process(application);
-
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.value(0) != u"banners")
-        fail(u"say which view to show: banners"_s);
     registerServices();
-
     BannerSource source = parser.isSet(u"config"_s)
         ? bannersFromConfig(parser.value(u"config"_s), parser.value(u"screen"_s).toInt())
         : BannerSource {};
@@ -183,7 +170,6 @@ int main(int argc, char *argv[])
         fail(u"no banner to show: give files, or --config with --media"_s);
 
     const LayoutResolverResult layout = inject<ServiceLayoutResolver>()->resolve(creatives, false);
-    const QSize size = parseSize(parser.value(u"size"_s));
     QQuickView view;
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -196,7 +182,8 @@ int main(int argc, char *argv[])
         properties.insert(u"idlePages"_s, QVariant::fromValue(layout.idlePages));
     } else {
         properties.insert(u"creatives"_s,
-            QVariant::fromValue(layout.bigCreatives.isEmpty() ? layout.smallCreatives : layout.bigCreatives));
+            QVariant::fromValue(
+                layout.bigCreatives.isEmpty() ? layout.smallCreatives : layout.bigCreatives));
         properties.insert(u"formFactor"_s, int(layout.formFactor.value_or(BannerFormFactor::wide)));
     }
     view.setInitialProperties(properties);
@@ -209,7 +196,49 @@ int main(int argc, char *argv[])
     if (parser.isSet(u"screenshot"_s))
         screenshotWhenReady(view, pages, parser.value(u"screenshot"_s));
     view.show();
-    const int status = application.exec();
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QGuiApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Shows a view of the board from documents on disk."_s);
+    parser.addHelpOption();
+    parser.addPositionalArgument(u"view"_s, u"What to show: banners or board."_s);
+    parser.addPositionalArgument(u"files"_s, u"Media files to show (banners)."_s, u"[FILE...]"_s);
+    parser.addOption({ u"config"_s, u"An app configuration (JSON)."_s, u"file"_s });
+    parser.addOption(
+        { u"screen"_s, u"The screen of the configuration (from 0)."_s, u"n"_s, u"0"_s });
+    parser.addOption({ u"media"_s, u"Where the configuration's files are, by name."_s, u"dir"_s });
+    parser.addOption(
+        { u"plugin-config"_s, u"A plug-in configuration (JSON, board)."_s, u"file"_s });
+    parser.addOption({ u"context"_s, u"A queue context (JSON, board)."_s, u"file"_s });
+    parser.addOption({ u"script"_s,
+        u"Timed queue contexts to replay (JSON: [{\"at\": ms, \"context\": {...}}], board)."_s,
+        u"file"_s });
+    parser.addOption({ u"size"_s, u"The window's size."_s, u"WxH"_s, u"1920x1080"_s });
+    parser.addOption({ u"screenshot"_s, u"Save the window to a PNG and exit."_s, u"file"_s });
+    parser.process(application);
+
+    registerLogger({});
+    // The order font, as the board registers it at start.
+    BundledFonts::registerAll();
+    const QString view = parser.positionalArguments().value(0);
+    const QSize size = parseSize(parser.value(u"size"_s));
+    int status = 0;
+    if (view == u"banners") {
+        status = runBannersPreview(parser, size);
+    } else if (view == u"board") {
+        status = runBoardPreview({ parser.value(u"plugin-config"_s), parser.value(u"context"_s),
+            parser.value(u"script"_s), size, parser.value(u"screenshot"_s) });
+    } else {
+        fail(u"say which view to show: banners or board"_s);
+    }
     ServiceRegistry::instance().reset();
     return status;
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+// A queue board from a plug-in configuration and queue contexts on disk:
+// the contexts go through the board's own queue store, as they would
+// arrive from a point of sale, and a script replays timed contexts so
+// orders arrive, fly and leave.
+struct BoardPreviewOptions
+{
+    QString pluginConfig; // the plug-in configuration (JSON), optional
+    QString context; // one queue context (JSON), optional
+    QString script; // [{"at": ms, "context": {...}}, ...], optional
+    QSize size;
+    QString screenshot; // where to save the window, or empty
+};
+
+// Runs the preview; the process's exit code.
+int runBoardPreview(const BoardPreviewOptions &options);
