@@ -69,8 +69,11 @@ public:
     QCoro::Task<bool> ensureOrderVisible(QString id) override
     {
         madeVisible << id;
-        if (hangs)
-            co_await Completion<>(); // never settles
+        if (hangs) {
+            // Settles only as the column goes, so no waiter is left behind.
+            const Completion<> gone = m_gone;
+            co_await gone;
+        }
         co_return true;
     }
     void advancePageIfNeeded() override
@@ -89,9 +92,11 @@ public:
         return published;
     }
     QQuickItem *slotStack() const override { return const_cast<StandInColumn *>(this); }
+    ~StandInColumn() override { m_gone.complete(); }
 
 private:
     std::function<QList<QueueOrder>()> m_orders;
+    Completion<> m_gone;
 };
 
 } // namespace

@@ -251,10 +251,9 @@ void QueueBoardController::pump()
     emit displayedChanged();
 }
 
-bool QueueBoardController::isFlightAlive(const ViewEpoch::Ticket &flight, const QString &id) const
+bool QueueBoardController::isFlying(const QString &id) const
 {
-    // The ticket first: it goes stale with the board, before any member is read.
-    return flight.isCurrent() && !m_transitions.isDisposed() && m_transitions.isFlying()
+    return !m_transitions.isDisposed() && m_transitions.isFlying()
         && m_transitions.flyingId() == id;
 }
 
@@ -265,18 +264,21 @@ QCoro::Task<> QueueBoardController::fly(QueueOrder order)
 {
     const QString id = order.id;
     const ViewEpoch::Ticket flight = m_flights.advance();
+    // The ticket first: it goes stale with the board, so nothing of a
+    // removed board is touched.
+    const auto alive = [this, &flight, &id] { return flight.isCurrent() && isFlying(id); };
     m_moveCommitted = false;
     m_hardTimeout.start(hardTimeout, [this] { finishFly(u"flyHardTimeout"_s, true); });
     setPaginationPaused(true);
 
     co_await ViewFrames::afterFrame(window());
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     co_await ensureVisible(true, id);
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     co_await ViewFrames::afterFrame(window());
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     const std::optional<QRectF> from = boardRectFor(id, true);
     if (!from) {
@@ -288,12 +290,12 @@ QCoro::Task<> QueueBoardController::fly(QueueOrder order)
         readyStyle.cardColor));
 
     co_await ViewFrames::afterFrame(window());
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     setFlyer(
         m_flyer->copyWith({ .scale = liftedScale, .textColor = m_readyPresentation.textColor }));
     co_await pause(liftDuration);
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
 
     if (containsId(m_transitions.pendingInWork(), id)
@@ -309,13 +311,13 @@ QCoro::Task<> QueueBoardController::fly(QueueOrder order)
     emit displayedChanged();
 
     co_await ViewFrames::afterFrame(window());
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     co_await ensureVisible(false, id);
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     co_await ViewFrames::afterFrame(window());
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     const std::optional<QRectF> to = boardRectFor(id, false);
     if (!to) {
@@ -326,12 +328,12 @@ QCoro::Task<> QueueBoardController::fly(QueueOrder order)
     const auto duration = queueFlyMoveDuration(QLineF(from->center(), to->center()).length());
     setFlyer(m_flyer->copyWith({ .atTarget = true, .moveDuration = duration, .to = *to }));
     co_await travel(*from, *to, duration);
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
 
     setFlyer(m_flyer->copyWith({ .scale = 1.0 }));
     co_await pause(liftDuration);
-    if (!isFlightAlive(flight, id))
+    if (!alive())
         co_return;
     finishFly(u"completed"_s, false);
 }

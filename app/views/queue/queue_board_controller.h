@@ -150,7 +150,7 @@ private:
     void schedulePump();
     void pump();
     QCoro::Task<> fly(QueueOrder order);
-    bool isFlightAlive(const ViewEpoch::Ticket &flight, const QString &id) const;
+    bool isFlying(const QString &id) const;
     QCoro::Task<bool> ensureVisible(bool inProgress, QString id);
     Completion<> pause(std::chrono::milliseconds duration);
     Completion<> travel(QRectF from, QRectF to, std::chrono::milliseconds duration);
