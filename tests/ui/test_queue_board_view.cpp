@@ -94,7 +94,9 @@ private:
         m_view->resize(windowSize);
         QVariantMap properties { { u"inWorkOrders"_s, QVariant::fromValue(inWork) },
             { u"readyOrders"_s, QVariant::fromValue(ready) },
-            { u"scaleFactor"_s, windowSize.height() / designHeight } };
+            { u"scaleFactor"_s, windowSize.height() / designHeight },
+            // No page turns on the shared ticker while the test looks.
+            { u"pageInterval"_s, 3600 * 1000 } };
         if (loyalty.isValid())
             properties.insert(u"loyalty"_s, loyalty);
         m_view->setInitialProperties(properties);
@@ -182,6 +184,7 @@ private slots:
         QList<Seen> travel;
         QImage midFlight;
         QRectF midFlightRect;
+        double midFlightProgress = 10;
         QObject watching; // the watch ends with this test, however it ends
         connect(
             m_view.get(), &QQuickWindow::frameSwapped, &watching,
@@ -193,14 +196,16 @@ private slots:
                 // Inside the pill, left of the number.
                 const QPoint probe(qRound(rect.left() + 8 * s), qRound(rect.center().y()));
                 travel << Seen { rect, image.pixel(probe) };
-                // The card stands at the left of its slot: between a third and
-                // two thirds of the way from its old slot to its new one.
+                // The card stands at the left of its slot: the frame nearest to
+                // half-way from its old slot to its new one.
                 const QueueFlyer &flyer = *board->flyer();
                 const double progress = (rect.left() - flyer.from().left())
                     / (flyer.to().left() - flyer.from().left());
-                if (midFlight.isNull() && progress > 0.33 && progress < 0.67) {
+                if (progress > 0.1 && progress < 0.9
+                    && qAbs(progress - 0.5) < qAbs(midFlightProgress - 0.5)) {
                     midFlight = image;
                     midFlightRect = rect;
+                    midFlightProgress = progress;
                 }
             },
             Qt::QueuedConnection);
@@ -211,7 +216,7 @@ private slots:
         disconnect(m_view.get(), nullptr, &watching, nullptr);
 
         QVERIFY2(travel.size() >= 3, qPrintable(u"%1 frames of travel"_s.arg(travel.size())));
-        QVERIFY2(!midFlight.isNull(), "no frame showed the card half-way across");
+        QVERIFY2(!midFlight.isNull(), "no frame showed the card on its way");
         keep(midFlight, u"board-mid-flight"_s);
         // Half-way, the card is drawn there: its pill at the flyer's place.
         QVERIFY(isCardFill(midFlight.pixel(

@@ -81,10 +81,10 @@ Item {
         objectName: "flyer"
         readonly property real markerRoom: board.flyerHasMarker ? 30 * root.s : 0
         visible: board.flyerShown
-        x: board.flyerRect.x
-        y: board.flyerRect.y - markerRoom
-        width: board.flyerRect.width
-        height: board.flyerRect.height + markerRoom
+        x: board.flyerX
+        y: board.flyerY - markerRoom
+        width: board.flyerWidth
+        height: board.flyerHeight + markerRoom
 
         WidgetQueueOrderCard {
             id: card
@@ -94,7 +94,7 @@ Item {
             textColor: board.flyerTextColor
             styled: board.flyerStyled
             cardColor: board.flyerCardColor.valid ? board.flyerCardColor : undefined
-            maxWidth: board.flyerRect.width
+            maxWidth: board.flyerWidth
             inFlight: true
             scaleFactor: root.scaleFactor
             transform: Scale {

@@ -60,7 +60,11 @@ class QueueBoardController : public QQuickItem
     Q_PROPERTY(QString hiddenId READ hiddenId NOTIFY flyerChanged)
     Q_PROPERTY(bool flyerShown READ flyerShown NOTIFY flyerChanged)
     Q_PROPERTY(QVariant flyerOrder READ flyerOrderValue NOTIFY flyerChanged)
-    Q_PROPERTY(QRectF flyerRect READ flyerRect NOTIFY flyerRectChanged)
+    // Where the flyer's slot stands now, in the board.
+    Q_PROPERTY(qreal flyerX READ flyerX NOTIFY flyerRectChanged)
+    Q_PROPERTY(qreal flyerY READ flyerY NOTIFY flyerRectChanged)
+    Q_PROPERTY(qreal flyerWidth READ flyerWidth NOTIFY flyerRectChanged)
+    Q_PROPERTY(qreal flyerHeight READ flyerHeight NOTIFY flyerRectChanged)
     Q_PROPERTY(qreal flyerScale READ flyerScale NOTIFY flyerChanged)
     Q_PROPERTY(QColor flyerTextColor READ flyerTextColor NOTIFY flyerChanged)
     Q_PROPERTY(bool flyerStyled READ flyerStyled NOTIFY flyerChanged)
@@ -98,6 +102,10 @@ public:
     QString hiddenId() const;
     bool flyerShown() const { return m_flyer.has_value(); }
     QRectF flyerRect() const { return m_flyerRect; }
+    qreal flyerX() const { return m_flyerRect.x(); }
+    qreal flyerY() const { return m_flyerRect.y(); }
+    qreal flyerWidth() const { return m_flyerRect.width(); }
+    qreal flyerHeight() const { return m_flyerRect.height(); }
     qreal flyerScale() const { return m_flyer ? m_flyer->scale() : 1.0; }
     QColor flyerTextColor() const { return m_flyer ? m_flyer->textColor() : QColor(); }
     bool flyerStyled() const { return m_flyer && m_flyer->styled(); }
