@@ -296,7 +296,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 20; }, 20000));
         QVERIFY(loggedContains(u"Failed decode payload [{\"method\": \"create_task\", \"data\": "
                                "{\"settingsPin\": \"********\"]"_s));
-        QVERIFY(!loggedContains(u"4321"_s));
+        // The PIN as a value (bare digits could be part of a time stamp).
+        QVERIFY(!loggedContains(u"\"4321\""_s));
         inject<ServiceConnectionHealth>()->logWindowSummary();
         QVERIFY(loggedContains(u"ошибкиДекодированияRabbit[1]"_s));
     }
