@@ -19,9 +19,9 @@ const QDateTime baseTime = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)
 
 // "id", "id:number", "id@seconds" or "id:number@seconds"; the number is the
 // id unless given, the status change is at baseTime + seconds ("@-": unknown).
-QueueOrder order(const QString &spec, QueueOrderStatus status)
+QueueOrder order(const QString &shorthand, QueueOrderStatus status)
 {
-    const QStringList timed = spec.split(u'@');
+    const QStringList timed = shorthand.split(u'@');
     const QStringList named = timed.first().split(u':');
     QueueOrder result;
     result.id = named.first();
@@ -34,19 +34,19 @@ QueueOrder order(const QString &spec, QueueOrderStatus status)
     return result;
 }
 
-QList<QueueOrder> inWork(const QStringList &specs)
+QList<QueueOrder> inWork(const QStringList &shorthands)
 {
     QList<QueueOrder> orders;
-    for (const QString &spec : specs)
-        orders << order(spec, QueueOrderStatus::inWork);
+    for (const QString &shorthand : shorthands)
+        orders << order(shorthand, QueueOrderStatus::inWork);
     return orders;
 }
 
-QList<QueueOrder> ready(const QStringList &specs)
+QList<QueueOrder> ready(const QStringList &shorthands)
 {
     QList<QueueOrder> orders;
-    for (const QString &spec : specs)
-        orders << order(spec, QueueOrderStatus::ready);
+    for (const QString &shorthand : shorthands)
+        orders << order(shorthand, QueueOrderStatus::ready);
     return orders;
 }
 
@@ -61,10 +61,10 @@ QStringList idsOf(const QList<QueueOrder> &orders)
 // "o1" … "on".
 QStringList numbered(int count, int from = 1)
 {
-    QStringList specs;
+    QStringList shorthands;
     for (int i = from; i < from + count; ++i)
-        specs << u"o"_s + QString::number(i);
-    return specs;
+        shorthands << u"o"_s + QString::number(i);
+    return shorthands;
 }
 
 struct SnapReport
