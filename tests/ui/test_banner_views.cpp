@@ -3,6 +3,7 @@
 // pictures, GIFs and videos, carousel turns and the page indicator, and how
 // video players are released.
 
+#include "sample_media.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "views/banners/banner_carousel_controller.h"
@@ -10,7 +11,7 @@
 #include "views/banners/banner_media_controller.h"
 #include "views/banners/tools_video_banner.h"
 #include "views/foundation/clock.h"
-#include "sample_media.h"
+#include "window_probes.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
@@ -26,19 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Items by object name anywhere below `item` (delegates and repeated
-// items are not QObject children of the view that made them).
-QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            found << child;
-        found << itemsNamed(child, name);
-    }
-    return found;
-}
 
 bool isBlack(QRgb pixel)
 {
@@ -67,9 +55,10 @@ private:
 
     BannerCarouselController *showCarousel(const QList<BannerCreative> &creatives, int intervalMs)
     {
-        makeView(QSize(960, 540))->setInitialProperties({ { u"creatives"_s, QVariant::fromValue(creatives) },
-            { u"rotationInterval"_s, intervalMs }, { u"scaleFactor"_s, 540.0 / 2205 },
-            { u"cornerRadius"_s, 0 } });
+        makeView(QSize(960, 540))
+            ->setInitialProperties({ { u"creatives"_s, QVariant::fromValue(creatives) },
+                { u"rotationInterval"_s, intervalMs }, { u"scaleFactor"_s, 540.0 / 2205 },
+                { u"cornerRadius"_s, 0 } });
         m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/banners/WidgetBannerContainer.qml"_s));
         if (m_view->status() != QQuickView::Ready)
             return nullptr;
@@ -106,14 +95,6 @@ private:
 
     QImage grab() { return m_view->grabWindow(); }
 
-    // Saves a grab when ORVANTA_SCREENSHOT_DIR is set, to look at.
-    void keep(const QImage &image, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            image.save(folder + u'/' + name + u".png"_s);
-    }
-
 private slots:
     void init()
     {
@@ -143,7 +124,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!isBlack((first = grab()).pixel(480, 100)), 5000);
         QTest::qWait(500);
         const QImage second = grab();
-        keep(second, u"video-page"_s);
+        keepGrab(second, u"video-page"_s);
 
         QVERIFY2(changedPixels(first, second, slot) > 50, "the video does not move");
         QVERIFY(!isBlack(second.pixel(480, 100)));
@@ -162,25 +143,29 @@ private slots:
         QList<QRgb> centres;
         QList<QRgb> heldCentres;
         int framesOnVideo = 0;
-        const auto connection = connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] {
-            const QRgb shown = grab().pixel(centre);
-            centres << shown;
-            if (carousel->holding())
-                heldCentres << shown;
-            if (carousel->currentIndex() == 1 && !carousel->isAdvancing())
-                ++framesOnVideo;
-        }, Qt::QueuedConnection);
+        const auto connection = connect(
+            m_view.get(), &QQuickWindow::frameSwapped, m_view.get(),
+            [&] {
+                const QRgb shown = grab().pixel(centre);
+                centres << shown;
+                if (carousel->holding())
+                    heldCentres << shown;
+                if (carousel->currentIndex() == 1 && !carousel->isAdvancing())
+                    ++framesOnVideo;
+            },
+            Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(framesOnVideo >= 10, 20000);
         disconnect(connection);
 
         QVERIFY(centres.size() > 10);
         for (qsizetype i = 0; i < centres.size(); ++i)
-            QVERIFY2(!isBlack(centres.at(i)), qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+            QVERIFY2(!isBlack(centres.at(i)),
+                qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
         // While the video gets ready the slot shows the picture, frozen.
         QVERIFY2(!heldCentres.isEmpty(), "no frame was drawn while holding");
         for (const QRgb held : std::as_const(heldCentres))
             QCOMPARE(held, picture);
-        keep(grab(), u"after-picture-to-video"_s);
+        keepGrab(grab(), u"after-picture-to-video"_s);
     }
 
     void brokenMediaArePassedOver_data()
@@ -194,7 +179,8 @@ private slots:
     {
         QFETCH(QString, broken);
         QFETCH(QString, logged);
-        auto *carousel = showCarousel({ sampleCreative(broken), sampleCreative(u"landscape.png"_s) }, 1000);
+        auto *carousel
+            = showCarousel({ sampleCreative(broken), sampleCreative(u"landscape.png"_s) }, 1000);
         QVERIFY(carousel);
 
         QTRY_VERIFY_WITH_TIMEOUT(carousel->currentIndex() == 1 && !carousel->isAdvancing(), 15000);
@@ -230,7 +216,7 @@ private slots:
         QCOMPARE(qRound(540 - box.bottom()), qRound(20 * 540.0 / 2205));
 
         const QImage image = grab();
-        keep(image, asFraction ? u"paginator-fraction"_s : u"paginator-dots"_s);
+        keepGrab(image, asFraction ? u"paginator-fraction"_s : u"paginator-dots"_s);
         auto *fraction = paginator->findChild<QQuickItem *>(u"paginatorFraction"_s);
         QVERIFY(fraction);
         QCOMPARE(fraction->isVisible(), asFraction);
@@ -254,8 +240,8 @@ private slots:
     void anIdlePageWithAVideoPlaysOnItsPageAfterResizes()
     {
         const QList<BannerIdlePage> pages {
-            BannerIdleSplitPage { sampleCreative(u"clip-landscape.mp4"_s),
-                sampleCreative(u"landscape.jpg"_s) },
+            BannerIdleSplitPage {
+                sampleCreative(u"clip-landscape.mp4"_s), sampleCreative(u"landscape.jpg"_s) },
             BannerIdleWidePage { sampleCreative(u"animated.gif"_s) },
         };
         auto *idle = showIdlePager(pages, QSize(1280, 540));
@@ -274,7 +260,7 @@ private slots:
                 qPrintable(label + u": the video slot is black"_s), 5000);
             QTest::qWait(500);
             const QImage second = grab();
-            keep(second, u"idle-split-video-"_s + label);
+            keepGrab(second, u"idle-split-video-"_s + label);
             QVERIFY2(changedPixels(first, second, videoSlot) > 50,
                 qPrintable(label + u": the video does not move"_s));
             const QRgb picture = second.pixel(size.width() * 3 / 4, size.height() / 2);
@@ -294,7 +280,10 @@ private slots:
         class RecordingPlayer : public QMediaPlayer
         {
         public:
-            RecordingPlayer(int id, QList<int> &released) : m_id(id), m_released(released) { }
+            RecordingPlayer(int id, QList<int> &released)
+                : m_id(id)
+                , m_released(released)
+            { }
             ~RecordingPlayer() override { m_released << m_id; }
 
         private:
@@ -304,13 +293,13 @@ private slots:
         std::vector<std::unique_ptr<QMediaPlayer>> players;
         for (int i = 0; i < 10; ++i) {
             players.push_back(std::make_unique<RecordingPlayer>(i, released));
-            players.back()->setSource(QUrl::fromLocalFile(sampleCreative(u"clip-landscape.mp4"_s).path));
+            players.back()->setSource(
+                QUrl::fromLocalFile(sampleCreative(u"clip-landscape.mp4"_s).path));
             players.back()->play();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(players.cbegin(), players.cend(),
-                                     [](const auto &player) {
-                                         return ToolsVideoBanner::isInitialized(*player);
-                                     }),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(players.cbegin(), players.cend(),
+                [](const auto &player) { return ToolsVideoBanner::isInitialized(*player); }),
             15000);
 
         for (auto &player : players)

@@ -7,6 +7,7 @@
 #include "views/loyalty/barcode_matrix.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/loyalty/widget_barcode.h"
+#include "window_probes.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
@@ -133,13 +134,6 @@ private:
     // The scene as it stands: grabbing syncs and renders it.
     QImage grab() { return m_window->grabWindow(); }
 
-    void keep(const QImage &image, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            image.save(folder + u'/' + name + u".png"_s);
-    }
-
 private slots:
     void initTestCase() { QVERIFY(BundledFonts::registerAll().contains(u"Inter"_s)); }
 
@@ -166,7 +160,7 @@ private slots:
         QVERIFY(barcode);
         QVERIFY(barcode->moduleCount() > 0);
         const QImage image = grab();
-        keep(image, u"barcode"_s);
+        keepGrab(image, u"barcode"_s);
         QCOMPARE(decode(image), link);
 
         // A new link is a new code.
@@ -247,7 +241,7 @@ private slots:
         QQuickItem *plaque = showPlaque(config, scale, units * scale);
         QVERIFY(plaque);
         const QImage image = grab();
-        keep(image,
+        keepGrab(image,
             u"plaque-%1-%2-%3"_s.arg(scale, 0, 'f', 2).arg(units).arg(line1.isEmpty() ? 2 : 4));
 
         const double t = units / 370.0;

@@ -7,6 +7,7 @@
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_order_card_controller.h"
+#include "window_probes.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
@@ -105,35 +106,6 @@ QList<QueueOrder> sampleOrders()
     return { plain, guest, yandex, tagged, mobile };
 }
 
-QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            found << child;
-        found << itemsNamed(child, name);
-    }
-    return found;
-}
-
-QQuickItem *itemNamed(QQuickItem *item, const QString &name)
-{
-    const auto found = itemsNamed(item, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-bool near(QRgb pixel, const QColor &expected, int tolerance = 6)
-{
-    return std::abs(qRed(pixel) - expected.red()) <= tolerance
-        && std::abs(qGreen(pixel) - expected.green()) <= tolerance
-        && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
-}
-
-QString describe(QRgb pixel)
-{
-    return QColor::fromRgb(pixel).name();
-}
-
 } // namespace
 
 class TestOrderCardView : public QObject
@@ -181,13 +153,6 @@ private:
         return item->mapToScene(QPointF(x, y)).toPoint();
     }
 
-    void keep(const QImage &image, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            image.save(folder + u'/' + name + u".png"_s);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -233,7 +198,7 @@ private slots:
         QTRY_COMPARE(controllerOf(cards[3])->markerValue(), 1.0);
         QImage image;
         QTRY_VERIFY((image = m_view->grabWindow()).pixel(5, 5) == QColor(0xFA, 0xF8, 0xEC).rgb());
-        keep(image, u"order-cards-%1"_s.arg(qRound(s * 100)));
+        keepGrab(image, u"order-cards-%1"_s.arg(qRound(s * 100)));
 
         // Every pill has the controller's size, at the controller's offset.
         for (QQuickItem *card : cards) {
@@ -367,7 +332,7 @@ private slots:
         QVERIFY(root->property("tracker").value<LoyaltyRevealTracker *>()->hasRevealed(u"id-12"_s));
         QTRY_COMPARE(itemNamed(card, u"pill"_s)->height(), 137 * s);
         const QImage image = m_view->grabWindow();
-        keep(image, u"order-cards-revealed"_s);
+        keepGrab(image, u"order-cards-revealed"_s);
         QQuickItem *marker = itemNamed(card, u"marker"_s);
         QVERIFY(near(image.pixel(at(marker, 45 * s, 5 * s)), gold));
     }

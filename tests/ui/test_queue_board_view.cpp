@@ -11,6 +11,7 @@
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_column_body_controller.h"
+#include "window_probes.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
@@ -44,17 +45,6 @@ QList<QueueOrder> orders(int from, int to, QueueOrderStatus status = QueueOrderS
     for (int number = from; number <= to; ++number)
         result << order(number, status);
     return result;
-}
-
-QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            found << child;
-        found << itemsNamed(child, name);
-    }
-    return found;
 }
 
 QString orderIdOf(QQuickItem *card)
@@ -138,13 +128,6 @@ private:
         m_view->rootObject()->setProperty("readyOrders", QVariant::fromValue(ready));
     }
 
-    void keep(const QImage &image, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            image.save(folder + u'/' + name + u".png"_s);
-    }
-
 private slots:
     void initTestCase() { QVERIFY(!BundledFonts::registerAll().isEmpty()); }
 
@@ -159,9 +142,7 @@ private slots:
 
     void cleanup()
     {
-        // Delegates a column lets go are deleted later, which outside an
-        // event loop means never: they go now, while their window exists.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deleteReleasedItems();
         m_view.reset();
         m_scope.reset();
     }
@@ -217,7 +198,7 @@ private slots:
 
         QVERIFY2(travel.size() >= 3, qPrintable(u"%1 frames of travel"_s.arg(travel.size())));
         QVERIFY2(!midFlight.isNull(), "no frame showed the card on its way");
-        keep(midFlight, u"board-mid-flight"_s);
+        keepGrab(midFlight, u"board-mid-flight"_s);
         // Half-way, the card is drawn there: its pill at the flyer's place.
         QVERIFY(isCardFill(midFlight.pixel(
             qRound(midFlightRect.left() + 8 * s), qRound(midFlightRect.center().y()))));
@@ -231,7 +212,7 @@ private slots:
         QTRY_COMPARE(cardIds(u"readyColumn"_s), QStringList({ u"order-1"_s }));
         QTRY_COMPARE(cardIds(u"inWorkColumn"_s).size(), 4);
         QVERIFY(!cardIds(u"inWorkColumn"_s).contains(u"order-1"_s));
-        keep(m_view->grabWindow(), u"board-landed"_s);
+        keepGrab(m_view->grabWindow(), u"board-landed"_s);
     }
 
     void threeReadyAtOnceFlyInOrderAndNewOrdersWait()
@@ -309,7 +290,7 @@ private slots:
 
         // Cards go by number: 200 lands on the last page.
         QCOMPARE(pageAtTravel, ready->pageCount() - 1);
-        keep(m_view->grabWindow(), u"board-landed-on-last-page"_s);
+        keepGrab(m_view->grabWindow(), u"board-landed-on-last-page"_s);
     }
 
     void cardsNeverOverlap_data()
@@ -367,7 +348,7 @@ private slots:
             for (const QRectF &card : std::as_const(cards))
                 QVERIFY(!card.intersects(plaqueRect));
         }
-        keep(m_view->grabWindow(),
+        keepGrab(m_view->grabWindow(),
             u"board-%1%2"_s.arg(count).arg(plaque ? u"-plaque"_s : QString()));
     }
 };

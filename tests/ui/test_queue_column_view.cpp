@@ -10,6 +10,7 @@
 #include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_column_body_controller.h"
+#include "window_probes.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
@@ -87,35 +88,6 @@ QVariantList orders(int count, int from)
     return list;
 }
 
-QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            found << child;
-        found << itemsNamed(child, name);
-    }
-    return found;
-}
-
-QQuickItem *itemNamed(QQuickItem *item, const QString &name)
-{
-    const auto found = itemsNamed(item, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-bool near(QRgb pixel, const QColor &expected, int tolerance = 6)
-{
-    return std::abs(qRed(pixel) - expected.red()) <= tolerance
-        && std::abs(qGreen(pixel) - expected.green()) <= tolerance
-        && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
-}
-
-QString describe(QRgb pixel)
-{
-    return QColor::fromRgb(pixel).name();
-}
-
 QRectF sceneRect(QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -163,13 +135,6 @@ private:
     QueueColumnBodyController *bodyOf(QQuickItem *column)
     {
         return column->property("bodyController").value<QueueColumnBodyController *>();
-    }
-
-    void keep(const QImage &image, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            image.save(folder + u'/' + name + u".png"_s);
     }
 
     // Every drawn card's box stands on its published slot, in the slot
@@ -227,9 +192,7 @@ private slots:
 
     void cleanup()
     {
-        // Delegates a column lets go are deleted later, which outside an
-        // event loop means never: they go now, while their window exists.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deleteReleasedItems();
         m_view.reset();
         m_scope.reset();
     }
@@ -258,7 +221,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(faded(), 5000);
         QImage image = m_view->grabWindow();
-        keep(image, u"queue-columns"_s);
+        keepGrab(image, u"queue-columns"_s);
 
         expectCardsOnTheirSlots(inWork, u"staticCard"_s, 20);
         expectCardsOnTheirSlots(ready, u"pageCard"_s, 30);
@@ -316,7 +279,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             slidingBody->currentPage() == 1 && slidingBody->isSlideAtRest(), 5000);
         image = m_view->grabWindow();
-        keep(image, u"queue-columns-page-2"_s);
+        keepGrab(image, u"queue-columns-page-2"_s);
         expectCardsOnTheirSlots(ready, u"pageCard"_s, 30);
         QVERIFY(slidingBody->publishedSlots().contains(u"id-131"_s));
 
@@ -338,7 +301,7 @@ private slots:
                      QRectF(0, 0, placeholder->width(), placeholder->height())),
             *staticBody->publishedSlots().value(u"id-5"_s));
         image = m_view->grabWindow();
-        keep(image, u"queue-columns-hidden"_s);
+        keepGrab(image, u"queue-columns-hidden"_s);
         const QPoint middle = (hole.topLeft() + QPointF(20 * s, hole.height() / 2)).toPoint();
         QVERIFY2(near(image.pixel(middle), QColor(0xFA, 0xF8, 0xEC)),
             qPrintable(describe(image.pixel(middle))));
@@ -406,7 +369,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(faded(), 5000);
         const QImage image = m_view->grabWindow();
-        keep(image, u"queue-column-plaque"_s);
+        keepGrab(image, u"queue-column-plaque"_s);
         expectCardsOnTheirSlots(ready, u"staticCard"_s, 14);
 
         // The plaque in the bottom-right corner, in its green, clear of
