@@ -12,6 +12,8 @@ Item {
     property int rotationInterval: 10000
     property bool showPaginator: true
     property bool active: true
+    // Covered: no turns, videos and GIFs stand still.
+    property bool paused: false
     property real cornerRadius: 50
     property real scaleFactor: 1
     signal pageChanged(bool ready, real lengthMs)
@@ -25,6 +27,7 @@ Item {
         rotationInterval: root.rotationInterval
         showPaginator: root.showPaginator
         active: root.active
+        paused: root.paused
         pager: pager
         frame: frame
         onPageChanged: (ready, lengthMs) => root.pageChanged(ready, lengthMs)
@@ -47,6 +50,7 @@ Item {
                 readonly property BannerCarouselController carousel: controller
                 readonly property int formFactor: root.formFactor
                 readonly property bool active: root.active
+                readonly property bool paused: root.paused
                 anchors.fill: parent
                 orientation: ListView.Horizontal
                 interactive: false
@@ -67,6 +71,7 @@ Item {
                     formFactor: pages.formFactor
                     active: pages.active
                         && (pages.carousel.count < 2 || index === pages.carousel.activePage)
+                    paused: pages.paused
                     onReported: (ready, lengthMs) => pages.carousel.mediaReported(media.itemIndex, ready, lengthMs)
                 }
             }

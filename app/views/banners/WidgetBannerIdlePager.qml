@@ -10,6 +10,8 @@ Item {
     property var idlePages
     property int rotationInterval: 10000
     property real scaleFactor: 1
+    // Covered: no turns, videos and GIFs stand still.
+    property bool paused: false
 
     readonly property alias controller: pages
 
@@ -17,6 +19,7 @@ Item {
         id: pages
         idlePages: root.idlePages
         rotationInterval: root.rotationInterval
+        paused: root.paused
         pager: pager
         frame: frame
     }
@@ -38,6 +41,7 @@ Item {
             // What the delegates read, through ListView.view.
             readonly property BannerIdlePagerController idle: pages
             readonly property real scaleFactor: root.scaleFactor
+            readonly property bool paused: root.paused
             delegate: Row {
                 id: page
                 required property int index
@@ -58,6 +62,7 @@ Item {
                     rotationInterval: 5000
                     showPaginator: false
                     active: page.active
+                    paused: page.view.paused
                     scaleFactor: page.view.scaleFactor
                     onPageChanged: (ready, lengthMs) => page.view.idle.slotReported(page.itemIndex, 0, ready, lengthMs)
                 }
@@ -71,6 +76,7 @@ Item {
                     rotationInterval: 5000
                     showPaginator: false
                     active: page.active && page.item.split
+                    paused: page.view.paused
                     scaleFactor: page.view.scaleFactor
                     onPageChanged: (ready, lengthMs) => page.view.idle.slotReported(page.itemIndex, 1, ready, lengthMs)
                 }

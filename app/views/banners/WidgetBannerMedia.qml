@@ -11,6 +11,7 @@ Item {
     property var creative
     property int formFactor
     property bool active
+    property bool paused
     signal reported(bool ready, real lengthMs)
 
     clip: true
@@ -20,6 +21,7 @@ Item {
         creative: root.creative
         formFactor: root.formFactor
         active: root.active
+        paused: root.paused
         videoOutput: video
         onReported: (ready, lengthMs) => root.reported(ready, lengthMs)
     }
@@ -55,6 +57,7 @@ Item {
         anchors.fill: parent
         visible: root.isGif
         source: visible ? controller.source : ""
+        paused: root.paused
         fillMode: Image.PreserveAspectCrop
         horizontalAlignment: root.horizontalAlignment
         asynchronous: true

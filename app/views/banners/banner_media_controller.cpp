@@ -40,8 +40,8 @@ QCoro::Task<bool> waitUntilOpened(QMediaPlayer *player)
             if (ToolsVideoBanner::isInitialized(*player) || status == QMediaPlayer::InvalidMedia)
                 done.complete(opened(*player));
         });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, &context,
-        [done]() mutable { done.complete(false); });
+    QObject::connect(
+        player, &QMediaPlayer::errorOccurred, &context, [done]() mutable { done.complete(false); });
     try {
         co_return co_await waitWithTimeout(done, openLimit, u"open"_s);
     } catch (const TimeoutError &) {
@@ -51,14 +51,17 @@ QCoro::Task<bool> waitUntilOpened(QMediaPlayer *player)
 
 } // namespace
 
-BannerMediaController::BannerMediaController(QQuickItem *parent) : QQuickItem(parent) { }
+BannerMediaController::BannerMediaController(QQuickItem *parent)
+    : QQuickItem(parent)
+{ }
 
 BannerMediaController::~BannerMediaController()
 {
     setReady(false);
     m_disposed = true;
     ++m_requestId;
-    ToolsVideoBanner::scheduleDisposeController(takePlayer(), window(), viewPrefix(), sourceLabel());
+    ToolsVideoBanner::scheduleDisposeController(
+        takePlayer(), window(), viewPrefix(), sourceLabel());
 }
 
 void BannerMediaController::setCreative(const BannerCreative &creative)
@@ -92,6 +95,20 @@ void BannerMediaController::setActive(bool active)
     emit activeChanged();
     if (m_complete)
         apply(m_creative, !active);
+}
+
+void BannerMediaController::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    emit pausedChanged();
+    if (!m_player)
+        return;
+    if (paused)
+        m_player->pause();
+    else
+        m_player->play();
 }
 
 void BannerMediaController::setVideoOutput(QObject *output)
@@ -247,7 +264,8 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
         const bool current = self && isCurrentRequest(requestId);
         if (opened && current) {
             player->setLoops(QMediaPlayer::Infinite);
-            m_detachDiagnostics = ToolsVideoBanner::attachDiagnosticListener(player.get(), prefix, source);
+            m_detachDiagnostics
+                = ToolsVideoBanner::attachDiagnosticListener(player.get(), prefix, source);
             const qint64 length = player->duration();
             attachPlayer(std::move(player));
             setReady(true, length);
@@ -259,15 +277,18 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
                 + (self ? QString::number(m_requestId) : u"null"_s) + u" disposed="_s
                 + (!self || m_disposed ? u"true"_s : u"false"_s) + u" mounted="_s
                 + (self ? u"true"_s : u"false"_s));
-            ToolsVideoBanner::disposeControllerSafely(std::move(player), prefix, u"stale request"_s, source);
+            ToolsVideoBanner::disposeControllerSafely(
+                std::move(player), prefix, u"stale request"_s, source);
             co_return false;
         }
         logE(prefix + u" video open failed source="_s + source + u" reqId="_s
             + QString::number(requestId) + u" platform=windows "_s
             + ToolsVideoBanner::describeValue(*player) + u" url=["_s + path + u']');
-        ToolsVideoBanner::disposeControllerSafely(std::move(player), prefix, u"open failed"_s, source);
+        ToolsVideoBanner::disposeControllerSafely(
+            std::move(player), prefix, u"open failed"_s, source);
     } catch (const std::exception &error) {
-        ToolsVideoBanner::disposeControllerSafely(std::move(player), prefix, u"init failed"_s, source);
+        ToolsVideoBanner::disposeControllerSafely(
+            std::move(player), prefix, u"init failed"_s, source);
         logE(prefix + u" video init error source="_s + source + u" reqId="_s
                 + QString::number(requestId) + u" platform=windows url=["_s + path + u']',
             QString::fromUtf8(error.what()));
@@ -288,7 +309,8 @@ void BannerMediaController::attachPlayer(std::unique_ptr<QMediaPlayer> player)
             player->play();
         });
     m_player->setVideoOutput(m_videoOutput.data());
-    m_player->play();
+    if (!m_paused)
+        m_player->play();
     emit playerAttachedChanged();
 }
 

@@ -28,8 +28,10 @@ class BannerMediaController : public QQuickItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant creative READ creativeValue WRITE setCreativeValue NOTIFY creativeChanged)
-    Q_PROPERTY(int formFactor READ formFactorValue WRITE setFormFactorValue NOTIFY formFactorChanged)
+    Q_PROPERTY(
+        int formFactor READ formFactorValue WRITE setFormFactorValue NOTIFY formFactorChanged)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool paused READ isPaused WRITE setPaused NOTIFY pausedChanged)
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
     Q_PROPERTY(Kind kind READ kind NOTIFY creativeChanged)
     Q_PROPERTY(QUrl source READ source NOTIFY creativeChanged)
@@ -59,6 +61,10 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
 
+    // A paused video keeps its player and its frame and stops playing.
+    bool isPaused() const { return m_paused; }
+    void setPaused(bool paused);
+
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
 
@@ -82,6 +88,7 @@ signals:
     void creativeChanged();
     void formFactorChanged();
     void activeChanged();
+    void pausedChanged();
     void videoOutputChanged();
     void playerAttachedChanged();
 
@@ -105,6 +112,7 @@ private:
     BannerCreative m_creative;
     BannerFormFactor m_formFactor = BannerFormFactor::wide;
     bool m_active = false;
+    bool m_paused = false;
     bool m_complete = true; // false while QML builds the view
     QPointer<QObject> m_videoOutput;
 

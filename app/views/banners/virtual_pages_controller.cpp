@@ -27,8 +27,7 @@ VirtualPagesController::VirtualPagesController(
     , m_viewName(std::move(viewName))
     , m_resetError(std::move(resetError))
     , m_sync(inject<ServiceCarouselSync>())
-{
-}
+{ }
 
 VirtualPagesController::~VirtualPagesController()
 {
@@ -75,6 +74,18 @@ bool VirtualPagesController::isRotationArmed() const
     return m_dwellTimer.isActive() || m_sync->isSubscribed(this);
 }
 
+void VirtualPagesController::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    emit pausedChanged();
+    if (paused)
+        cancelRotation();
+    else
+        restartRotation();
+}
+
 void VirtualPagesController::pagerResized()
 {
     // The delegates take the new width after the pager has announced it.
@@ -95,7 +106,7 @@ QString VirtualPagesController::shortId() const
 void VirtualPagesController::restartRotation()
 {
     cancelRotation();
-    if (itemCount() < 2 || m_advancing || !isItemReady(m_currentIndex))
+    if (m_paused || itemCount() < 2 || m_advancing || !isItemReady(m_currentIndex))
         return;
     const auto turn = [this] { advanceToNext(); };
     if (const auto dwell = currentDwell())

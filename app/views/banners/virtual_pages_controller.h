@@ -36,6 +36,7 @@ class VirtualPagesController : public QQuickItem
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentChanged)
     Q_PROPERTY(int activePage READ activePage NOTIFY currentChanged)
     Q_PROPERTY(bool holding READ holding NOTIFY holdFrameChanged)
+    Q_PROPERTY(bool paused READ isPaused WRITE setPaused NOTIFY pausedChanged)
 
 public:
     static constexpr auto readyWaitLimit = std::chrono::seconds(12);
@@ -49,7 +50,10 @@ public:
     std::chrono::milliseconds rotationInterval() const { return m_rotationInterval; }
     void setRotationInterval(std::chrono::milliseconds interval);
     int rotationIntervalMs() const { return int(m_rotationInterval.count()); }
-    void setRotationIntervalMs(int milliseconds) { setRotationInterval(std::chrono::milliseconds(milliseconds)); }
+    void setRotationIntervalMs(int milliseconds)
+    {
+        setRotationInterval(std::chrono::milliseconds(milliseconds));
+    }
 
     QQuickItem *pagerItem() const { return m_pagerItem; }
     void setPagerItem(QQuickItem *pager);
@@ -68,6 +72,11 @@ public:
     // Whether the rotation is armed: on the shared ticker or the dwell timer.
     bool isRotationArmed() const;
 
+    // A paused view does not turn (it is covered); it goes on from the
+    // page it shows when it resumes.
+    bool isPaused() const { return m_paused; }
+    void setPaused(bool paused);
+
     // The pager was laid out anew (its size changed): show the active page.
     Q_INVOKABLE void pagerResized();
 
@@ -78,6 +87,7 @@ signals:
     void countChanged();
     void currentChanged();
     void holdFrameChanged();
+    void pausedChanged();
 
 protected:
     virtual int itemCount() const = 0;
@@ -133,4 +143,5 @@ private:
     ViewTimer m_dwellTimer;
     std::map<int, ReadyWait> m_readyWaits;
     bool m_holding = false;
+    bool m_paused = false;
 };

@@ -16,6 +16,8 @@ Item {
     property var loyalty
     property int pageInterval: 10000
     property real scaleFactor: 1
+    // Covered: the column pages stand still.
+    property bool paused: false
 
     readonly property QueueBoardController controller: board
     readonly property real s: scaleFactor
@@ -33,6 +35,7 @@ Item {
         readyOrders: root.readyOrders
         visual: root.visual
         pageInterval: root.pageInterval
+        paused: root.paused
         revealTracker: tracker
         inWorkColumn: inWork.bodyController
         readyColumn: ready.bodyController

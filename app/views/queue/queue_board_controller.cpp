@@ -269,7 +269,7 @@ QCoro::Task<> QueueBoardController::fly(QueueOrder order)
     const auto alive = [this, &flight, &id] { return flight.isCurrent() && isFlying(id); };
     m_moveCommitted = false;
     m_hardTimeout.start(hardTimeout, [this] { finishFly(u"flyHardTimeout"_s, true); });
-    setPaginationPaused(true);
+    setFlightHoldsPages(true);
 
     co_await ViewFrames::afterFrame(window());
     if (!alive())
@@ -397,7 +397,7 @@ void QueueBoardController::finishFly(const QString &reason, bool snap)
     m_pendingPause.complete();
     setFlyer(std::nullopt);
     disposeTravel();
-    setPaginationPaused(false);
+    setFlightHoldsPages(false);
     if (m_transitions.isDisposed())
         return;
     if (snap) {
@@ -450,8 +450,24 @@ void QueueBoardController::setFlyerRect(const QRectF &rect)
     emit flyerRectChanged();
 }
 
-void QueueBoardController::setPaginationPaused(bool paused)
+void QueueBoardController::setPaused(bool paused)
 {
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    emit pausedChanged();
+    updatePaginationPaused();
+}
+
+void QueueBoardController::setFlightHoldsPages(bool holds)
+{
+    m_flightHoldsPages = holds;
+    updatePaginationPaused();
+}
+
+void QueueBoardController::updatePaginationPaused()
+{
+    const bool paused = m_paused || m_flightHoldsPages;
     if (paused == m_paginationPaused)
         return;
     m_paginationPaused = paused;

@@ -72,6 +72,8 @@ class QueueBoardController : public QQuickItem
     Q_PROPERTY(bool flyerHasMarker READ flyerHasMarker NOTIFY flyerChanged)
     Q_PROPERTY(QColor flyerCardColor READ flyerCardColor NOTIFY flyerChanged)
     Q_PROPERTY(bool paginationPaused READ paginationPaused NOTIFY paginationPausedChanged)
+    // The board is covered: its column pages stand still.
+    Q_PROPERTY(bool paused READ isPaused WRITE setPaused NOTIFY pausedChanged)
 
 public:
     static constexpr auto hardTimeout = std::chrono::milliseconds(3900);
@@ -115,6 +117,8 @@ public:
     }
     QColor flyerCardColor() const;
     bool paginationPaused() const { return m_paginationPaused; }
+    bool isPaused() const { return m_paused; }
+    void setPaused(bool paused);
 
 signals:
     void inputChanged();
@@ -126,6 +130,7 @@ signals:
     void flyerChanged();
     void flyerRectChanged();
     void paginationPausedChanged();
+    void pausedChanged();
 
 protected:
     void componentComplete() override;
@@ -167,7 +172,8 @@ private:
     void setFlyer(std::optional<QueueFlyer> flyer);
     void setFlyerRect(const QRectF &rect);
     void disposeTravel();
-    void setPaginationPaused(bool paused);
+    void setFlightHoldsPages(bool holds);
+    void updatePaginationPaused();
     void restartSharedPagination();
     void advanceBothColumns();
     void pruneLoyaltyReveal();
@@ -191,6 +197,8 @@ private:
     bool m_pumpScheduled = false;
     bool m_moveCommitted = false;
     bool m_paginationPaused = false;
+    bool m_paused = false;
+    bool m_flightHoldsPages = false;
     ViewEpoch m_flights; // finishing a flight turns its sequence stale
     ViewTimer m_hardTimeout;
     ViewTimer m_pauseTimer;

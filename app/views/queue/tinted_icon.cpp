@@ -1,6 +1,7 @@
 #include "tinted_icon.h"
 
 #include <QCache>
+#include <QImageReader>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSvgRenderer>
@@ -21,6 +22,30 @@ QString cacheKey(const QString &source, const QColor &color, const QSize &size)
 {
     return source + u'|' + (color.isValid() ? color.name(QColor::HexArgb) : QString()) + u'|'
         + QString::number(size.width()) + u'x' + QString::number(size.height());
+}
+
+// An SVG drawn at the size, or a raster picture scaled to fit it, centred.
+bool drawPicture(QPainter &painter, const QString &source, const QSize &size)
+{
+    QSvgRenderer renderer(source);
+    if (renderer.isValid()) {
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        return true;
+    }
+    QImageReader reader(source);
+    const QSize pictureSize = reader.size();
+    if (!pictureSize.isValid())
+        return false;
+    reader.setScaledSize(pictureSize.scaled(size, Qt::KeepAspectRatio));
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return false;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPoint corner(
+        (size.width() - picture.width()) / 2, (size.height() - picture.height()) / 2);
+    painter.drawImage(corner, picture);
+    return true;
 }
 
 } // namespace
@@ -93,16 +118,13 @@ QImage TintedIcon::render(const QString &source, const QColor &color, const QSiz
     if (const QImage *cached = renderedPictures().object(key))
         return *cached;
 
-    QSvgRenderer renderer(source);
-    if (!renderer.isValid())
-        return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        if (!drawPicture(painter, source, size))
+            return {};
         if (color.isValid()) {
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
             painter.fillRect(image.rect(), color);

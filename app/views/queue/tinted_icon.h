@@ -5,11 +5,11 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-// An SVG picture drawn at the item's size, filled with one colour where the
-// picture is opaque (`tinted`), or in its own colours. The source is a file
-// path or a resource path (":/assets/…"). Rendered pictures are kept per
-// path, colour and size for the whole process, so the cards of a board
-// render each icon once.
+// An SVG or raster picture drawn at the item's size, filled with one colour
+// where the picture is opaque (`tinted`), or in its own colours. The source
+// is a file path or a resource path (":/assets/…"). Rendered pictures are
+// kept per path, colour and size for the whole process, so the cards of a
+// board render each icon once.
 class TintedIcon : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     void paint(QPainter *painter) override;
 
     // The picture at `size` device pixels, tinted with `color` when it is
-    // valid; a null image when the file cannot be read as SVG.
+    // valid; a null image when the file cannot be read as a picture.
     static QImage render(const QString &source, const QColor &color, const QSize &size);
     static void clearCache();
 

@@ -1,0 +1,167 @@
+#include "home_screen_controller.h"
+
+#include "services/link/service_connection_health.h"
+#include "services/marketing/service_marketing_actions.h"
+#include "services/service_eq_context.h"
+#include "support/app/service_registry.h"
+#include "tools/tools_screen_layout.h"
+#include "views/foundation/clock.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int defaultColumnPageIntervalSec = 5;
+constexpr int defaultRotationIntervalSec = 10;
+
+int intervalMs(const std::optional<std::int64_t> &seconds, int fallbackSeconds)
+{
+    return int((seconds && *seconds > 0 ? *seconds : fallbackSeconds) * 1000);
+}
+
+} // namespace
+
+HomeScreenController::HomeScreenController(QObject *parent)
+    : QObject(parent)
+    , m_clock(inject<Clock>())
+    , m_store(inject<ServiceEqContext>())
+    , m_marketing(inject<ServiceMarketingActions>())
+    , m_health(inject<ServiceConnectionHealth>())
+    , m_panes({ "screenNumber", "paneWidth", "dynamic", "bannerItems", "inWorkOrders",
+          "readyOrders", "orderCount", "loyalty", "visual", "offlineStub", "paused",
+          "columnPageInterval", "rotationInterval", "scaleFactor" })
+    , m_spans({ "screenNumber", "spanX", "spanWidth", "bannerItems", "columnPageInterval",
+          "rotationInterval", "scaleFactor" })
+{
+    connect(m_store.get(), &ServiceEqContext::changed, this, &HomeScreenController::rebuild);
+    connect(
+        m_marketing.get(), &ServiceMarketingActions::changed, this, &HomeScreenController::rebuild);
+    connect(m_health.get(), &ServiceConnectionHealth::offlineFallbackChanged, this,
+        &HomeScreenController::rebuild);
+    m_marketing->start();
+    rebuild();
+}
+
+HomeScreenController::~HomeScreenController() = default;
+
+void HomeScreenController::setWidth(qreal width)
+{
+    if (qFuzzyCompare(width, m_width))
+        return;
+    m_width = width;
+    emit geometryChanged();
+    rebuild();
+}
+
+void HomeScreenController::setScaleFactor(qreal factor)
+{
+    if (qFuzzyCompare(factor, m_scaleFactor))
+        return;
+    m_scaleFactor = factor;
+    emit geometryChanged();
+    rebuild();
+}
+
+int HomeScreenController::columnPageIntervalMs() const
+{
+    const auto &config = m_store->appStatic();
+    return intervalMs(
+        config ? config->columnPageIntervalSec : std::nullopt, defaultColumnPageIntervalSec);
+}
+
+int HomeScreenController::rotationIntervalMs() const
+{
+    const auto &config = m_store->appStatic();
+    return intervalMs(
+        config ? config->rotationIntervalSec : std::nullopt, defaultRotationIntervalSec);
+}
+
+QList<EqScreenConfig> HomeScreenController::screens() const
+{
+    const auto &config = m_store->appStatic();
+    return config ? config->resolvedScreens() : QList<EqScreenConfig> { EqScreenConfig {} };
+}
+
+void HomeScreenController::rebuild()
+{
+    const QList<EqScreenConfig> screens = this->screens();
+    const QList<bool> targeted = marketingTargets(screens);
+    m_panes.setRows(paneRows(screens, targeted));
+    m_spans.setRows(spanRows(screens, targeted));
+}
+
+QVariantList HomeScreenController::sharedValues() const
+{
+    return { columnPageIntervalMs(), rotationIntervalMs(), m_scaleFactor };
+}
+
+// Per screen, whether the active marketing show covers it.
+QList<bool> HomeScreenController::marketingTargets(const QList<EqScreenConfig> &screens) const
+{
+    const auto &show = m_marketing->activeShow();
+    const bool active = show && show->isActiveAt(m_clock->now());
+    QList<bool> targeted;
+    for (const EqScreenConfig &screen : screens) {
+        const auto &numbers = active ? show->item().screens : std::nullopt;
+        targeted << (active
+            && (!numbers || numbers->isEmpty() || numbers->contains(screen.number)));
+    }
+    return targeted;
+}
+
+QList<KeyedRowModel::Row> HomeScreenController::paneRows(
+    const QList<EqScreenConfig> &screens, const QList<bool> &targeted) const
+{
+    const auto &config = m_store->appStatic();
+    const auto plugin = m_store->pluginStatic();
+    const QVariant visual
+        = plugin && plugin->visual ? QVariant::fromValue(*plugin->visual) : QVariant();
+    const auto loyalty = m_store->loyaltyConfig();
+    const QVariant loyaltyValue
+        = loyalty && !loyalty->qrLink.isEmpty() ? QVariant::fromValue(*loyalty) : QVariant();
+    const QList<QueueOrder> inWork = m_store->aggregatedInWorkOrders();
+    const QList<QueueOrder> ready = m_store->aggregatedReadyOrders();
+    const bool offline = m_health->offlineFallback();
+
+    const double inner = qMax(0.0, m_width - 2 * safeInset * m_scaleFactor);
+    const double gaps = paneGap * m_scaleFactor * double(qMax<qsizetype>(0, screens.size() - 1));
+    const QList<int> widths = ToolsScreenLayout::resolvedWidths(screens, qMax(0.0, inner - gaps));
+
+    QList<KeyedRowModel::Row> rows;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const EqScreenConfig &screen = screens[i];
+        const bool dynamic = screen.dynamicEnabled;
+        const QList<EqBannerItem> banners
+            = config ? config->bannerItemsForScreen(screen) : QList<EqBannerItem>();
+        rows << KeyedRowModel::Row { u"eq-screen-"_s + QString::number(screen.number),
+            QVariantList { int(screen.number), widths.value(i), dynamic,
+                QVariant::fromValue(banners),
+                QVariant::fromValue(dynamic ? inWork : QList<QueueOrder>()),
+                QVariant::fromValue(dynamic ? ready : QList<QueueOrder>()),
+                dynamic ? int(inWork.size() + ready.size()) : 0,
+                dynamic ? loyaltyValue : QVariant(), visual, offline && dynamic, targeted.value(i) }
+                + sharedValues() };
+    }
+    return rows;
+}
+
+QList<KeyedRowModel::Row> HomeScreenController::spanRows(
+    const QList<EqScreenConfig> &screens, const QList<bool> &targeted) const
+{
+    const auto &show = m_marketing->activeShow();
+    if (!show)
+        return {};
+    const QList<ScreenPaneRect> rects
+        = ToolsScreenLayout::paneRects(ToolsScreenLayout::resolvedWidths(screens, m_width));
+    QList<KeyedRowModel::Row> rows;
+    for (const ScreenPaneSpan &span : ToolsScreenLayout::contiguousTargetSpans(targeted)) {
+        const double left = rects[span.first].left;
+        const double right = rects[span.last].left + rects[span.last].width;
+        rows << KeyedRowModel::Row { u"marketing-span-"_s + QString::number(span.first) + u'-'
+                + QString::number(span.last),
+            QVariantList { int(screens[span.first].number), left, right - left,
+                QVariant::fromValue(show->item().bannerItems) }
+                + sharedValues() };
+    }
+    return rows;
+}

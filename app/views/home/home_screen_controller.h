@@ -1,0 +1,79 @@
+#pragma once
+
+#include "keyed_row_model.h"
+#include "models/eq_app_static_config.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class Clock;
+class ServiceConnectionHealth;
+class ServiceEqContext;
+class ServiceMarketingActions;
+
+// The logic of the customer-facing home screen (ScreenHome.qml): cuts the
+// window into the configured logical screens, hands every pane its banners
+// and the queue, lays an active marketing show over the panes it targets,
+// and covers the queue panes with the stub while the link is offline. It
+// follows the queue store, the marketing scheduler and the connection
+// health; each change updates only the panes whose inputs changed.
+class HomeScreenController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY geometryChanged)
+    Q_PROPERTY(qreal scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY geometryChanged)
+    Q_PROPERTY(KeyedRowModel *panes READ panes CONSTANT)
+    Q_PROPERTY(KeyedRowModel *marketingSpans READ marketingSpans CONSTANT)
+
+public:
+    static constexpr double safeInset = 40.0; // design units, left, top and right
+    static constexpr double paneGap = 40.0; // design units
+
+    explicit HomeScreenController(QObject *parent = nullptr);
+    ~HomeScreenController() override;
+
+    qreal width() const { return m_width; }
+    void setWidth(qreal width);
+    qreal scaleFactor() const { return m_scaleFactor; }
+    void setScaleFactor(qreal factor);
+
+    // One row per logical screen, keyed "eq-screen-<number>": key,
+    // screenNumber, paneWidth (inside the safe area), dynamic, bannerItems,
+    // inWorkOrders, readyOrders, orderCount, loyalty, visual, offlineStub,
+    // paused (under a marketing show), and the shared columnPageInterval,
+    // rotationInterval and scaleFactor.
+    KeyedRowModel *panes() { return &m_panes; }
+    // One row per run of panes a marketing show covers, keyed
+    // "marketing-span-<first>-<last>": key, screenNumber, spanX,
+    // spanWidth (over the whole window), bannerItems and the shared values.
+    KeyedRowModel *marketingSpans() { return &m_spans; }
+
+    int columnPageIntervalMs() const;
+    int rotationIntervalMs() const;
+
+    QList<EqScreenConfig> screens() const;
+
+signals:
+    void geometryChanged();
+
+private:
+    void rebuild();
+    QList<bool> marketingTargets(const QList<EqScreenConfig> &screens) const;
+    QVariantList sharedValues() const;
+    QList<KeyedRowModel::Row> paneRows(
+        const QList<EqScreenConfig> &screens, const QList<bool> &targeted) const;
+    QList<KeyedRowModel::Row> spanRows(
+        const QList<EqScreenConfig> &screens, const QList<bool> &targeted) const;
+
+    std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<ServiceEqContext> m_store;
+    std::shared_ptr<ServiceMarketingActions> m_marketing;
+    std::shared_ptr<ServiceConnectionHealth> m_health;
+    qreal m_width = 0.0;
+    qreal m_scaleFactor = 1.0;
+    KeyedRowModel m_panes;
+    KeyedRowModel m_spans;
+};

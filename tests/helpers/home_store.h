@@ -1,0 +1,85 @@
+#pragma once
+
+// Feeds the board's queue store as the point of sale and the terminals
+// service would: one terminal whose plug-in configuration is stored
+// beforehand (so no pull goes out), queues given by order numbers, and a
+// board configuration whose banners come from the sim's media folder
+// (MEDIA_DIR, defined by the test or benchmark).
+
+#include "models/electronic_queue_dynamic_context.h"
+#include "services/service_eq_context.h"
+#include "services/service_url_disk_cache.h"
+#include "support/app/service_registry.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace HomeStore {
+
+inline const QString terminalId = QStringLiteral("t1");
+inline const QString componentKey = QStringLiteral("electronic-queue-app");
+inline const QString staticHash = QStringLiteral("h1");
+
+inline void storePlugin(const Json &plugin = Json::object())
+{
+    inject<ServiceEqContext>()->storePluginStatic(terminalId, componentKey, plugin, staticHash);
+}
+
+inline QList<QueueOrderItem> orderItems(const QStringList &numbers, const QDateTime &changedAt)
+{
+    QList<QueueOrderItem> items;
+    for (const QString &number : numbers) {
+        QueueOrderItem item;
+        item.id = QStringLiteral("o") + number;
+        item.number = number;
+        item.statusChangedAt = changedAt;
+        items << item;
+    }
+    return items;
+}
+
+inline ElectronicQueueDynamicContext queueContext(
+    const QStringList &inProgress, const QStringList &ready)
+{
+    const QDateTime changedAt = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    ElectronicQueueDynamicContext context;
+    context.terminalId = terminalId;
+    context.componentKey = componentKey;
+    context.staticContextHash = staticHash;
+    context.queue.inProgress = orderItems(inProgress, changedAt);
+    context.queue.ready = orderItems(ready, changedAt);
+    return context;
+}
+
+inline void applyQueue(const QStringList &inProgress, const QStringList &ready = {})
+{
+    QCoro::waitFor(
+        inject<ServiceEqContext>()->applyDynamicContext(queueContext(inProgress, ready), false));
+}
+
+// The address of a file of the sim's media folder.
+inline QString mediaUrl(const QString &file)
+{
+    return QUrl::fromLocalFile(QStringLiteral(MEDIA_DIR) + u'/' + file).toString();
+}
+
+// Applies a board configuration in which "@file" stands for the address of
+// that media file, and waits until the banner cache holds its banners.
+inline void applyAppConfig(const QString &text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("@([\\w.-]+)"));
+    QString resolved;
+    qsizetype done = 0;
+    for (const auto &match : placeholder.globalMatch(text)) {
+        resolved += text.mid(done, match.capturedStart() - done) + mediaUrl(match.captured(1));
+        done = match.capturedEnd();
+    }
+    resolved += text.mid(done);
+    const auto store = inject<ServiceEqContext>();
+    QCoro::waitFor(store->applyStaticConfig(Json::parse(resolved.toStdString()), terminalId));
+    QCoro::waitFor(inject<ServiceBannerCache>()->sync(store->appStatic()->collectAllBannerUrls()));
+}
+
+} // namespace HomeStore
