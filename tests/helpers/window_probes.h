@@ -24,6 +24,18 @@ inline QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
     return found;
 }
 
+// Items of a C++ type anywhere below `item`.
+template<class T> QList<T *> itemsOfType(QQuickItem *item)
+{
+    QList<T *> found;
+    for (QQuickItem *child : item->childItems()) {
+        if (auto *typed = qobject_cast<T *>(child))
+            found << typed;
+        found << itemsOfType<T>(child);
+    }
+    return found;
+}
+
 inline QQuickItem *itemNamed(QQuickItem *item, const QString &name)
 {
     const auto found = itemsNamed(item, name);

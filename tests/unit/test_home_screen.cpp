@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].key, u"eq-screen-1"_s);
         QCOMPARE(home.panes()->value(u"eq-screen-1"_s, "paneWidth").toInt(),
-            int(1920 - 80 * height1080));
+            1920 - 2 * qRound(40 * height1080));
         QCOMPARE(home.panes()->value(u"eq-screen-1"_s, "dynamic").toBool(), true);
         QCOMPARE(home.panes()->value(u"eq-screen-1"_s, "columnPageInterval").toInt(), 5000);
         QCOMPARE(home.panes()->value(u"eq-screen-1"_s, "rotationInterval").toInt(), 10000);

@@ -27,15 +27,15 @@ Rectangle {
     Column {
         id: safeArea
         anchors.fill: parent
-        anchors.leftMargin: 40 * root.s
-        anchors.topMargin: 40 * root.s
-        anchors.rightMargin: 40 * root.s
-        spacing: 40 * root.s
+        anchors.leftMargin: home.gap
+        anchors.topMargin: home.gap
+        anchors.rightMargin: home.gap
+        spacing: home.gap
 
         Row {
             objectName: "paneRow"
             height: safeArea.height - footerRow.height - safeArea.spacing
-            spacing: 40 * root.s
+            spacing: home.gap
 
             Repeater {
                 model: home.panes
@@ -63,6 +63,8 @@ Rectangle {
 
                     WidgetEqScreenPane {
                         anchors.fill: parent
+                        // Nothing to draw under the stub.
+                        visible: !slot.offlineStub
                         screenNumber: slot.screenNumber
                         bannerItems: slot.bannerItems
                         dynamic: slot.dynamic
@@ -92,8 +94,8 @@ Rectangle {
         Row {
             id: footerRow
             objectName: "footerRow"
-            height: 140 * root.s
-            spacing: 40 * root.s
+            height: Math.round(140 * root.s)
+            spacing: home.gap
 
             Repeater {
                 model: home.panes
@@ -101,6 +103,7 @@ Rectangle {
                     required property int index
                     required property int paneWidth
                     required property real scaleFactor
+                    objectName: "clockFooter"
                     width: paneWidth
                     height: parent ? parent.height : 0
                 }

@@ -104,6 +104,7 @@ Item {
     Component {
         id: bannersWithQueueView
         Row {
+            objectName: "bannersWithQueue"
             spacing: 40 * root.s
 
             Item {
@@ -141,7 +142,7 @@ Item {
     Component {
         id: idlePagerView
         WidgetBannerIdlePager {
-            objectName: "idlePager"
+            objectName: "idlePages"
             idlePages: pane.idlePages
             rotationInterval: root.rotationInterval
             scaleFactor: root.scaleFactor

@@ -123,8 +123,8 @@ QList<KeyedRowModel::Row> HomeScreenController::paneRows(
     const QList<QueueOrder> ready = m_store->aggregatedReadyOrders();
     const bool offline = m_health->offlineFallback();
 
-    const double inner = qMax(0.0, m_width - 2 * safeInset * m_scaleFactor);
-    const double gaps = paneGap * m_scaleFactor * double(qMax<qsizetype>(0, screens.size() - 1));
+    const double inner = qMax(0.0, m_width - 2 * gap());
+    const double gaps = gap() * double(qMax<qsizetype>(0, screens.size() - 1));
     const QList<int> widths = ToolsScreenLayout::resolvedWidths(screens, qMax(0.0, inner - gaps));
 
     QList<KeyedRowModel::Row> rows;

@@ -25,12 +25,14 @@ class HomeScreenController : public QObject
     QML_ELEMENT
     Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY geometryChanged)
     Q_PROPERTY(qreal scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY geometryChanged)
+    // The frame's insets and the gaps between panes, in whole pixels so
+    // that the panes' edges fall on pixel edges.
+    Q_PROPERTY(int gap READ gap NOTIFY geometryChanged)
     Q_PROPERTY(KeyedRowModel *panes READ panes CONSTANT)
     Q_PROPERTY(KeyedRowModel *marketingSpans READ marketingSpans CONSTANT)
 
 public:
-    static constexpr double safeInset = 40.0; // design units, left, top and right
-    static constexpr double paneGap = 40.0; // design units
+    static constexpr double designGap = 40.0; // design units
 
     explicit HomeScreenController(QObject *parent = nullptr);
     ~HomeScreenController() override;
@@ -39,6 +41,7 @@ public:
     void setWidth(qreal width);
     qreal scaleFactor() const { return m_scaleFactor; }
     void setScaleFactor(qreal factor);
+    int gap() const { return qRound(designGap * m_scaleFactor); }
 
     // One row per logical screen, keyed "eq-screen-<number>": key,
     // screenNumber, paneWidth (inside the safe area), dynamic, bannerItems,

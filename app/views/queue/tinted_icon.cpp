@@ -27,13 +27,16 @@ QString cacheKey(const QString &source, const QColor &color, const QSize &size)
 // An SVG drawn at the size, or a raster picture scaled to fit it, centred.
 bool drawPicture(QPainter &painter, const QString &source, const QSize &size)
 {
-    QSvgRenderer renderer(source);
-    if (renderer.isValid()) {
+    QImageReader reader(source);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || format.startsWith("svg")) {
+        QSvgRenderer renderer(source);
+        if (!renderer.isValid())
+            return false;
         renderer.setAspectRatioMode(Qt::KeepAspectRatio);
         renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
         return true;
     }
-    QImageReader reader(source);
     const QSize pictureSize = reader.size();
     if (!pictureSize.isValid())
         return false;

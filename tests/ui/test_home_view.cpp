@@ -1,0 +1,370 @@
+// The home screen in a real window on a virtual X display (OpenGL through
+// Mesa's llvmpipe), fed through the board's own queue store and banner
+// cache: panes over one, two and three logical screens, a marketing show
+// over two of them, the offline stub, and the queue kept for a moment
+// after its last order. Time runs on a driven clock; frames are real.
+
+#include "configs/app_config.h"
+#include "home_store.h"
+#include "services/link/service_connection_health.h"
+#include "setup_di.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+#include "tools/bundled_fonts.h"
+#include "views/banners/banner_media_controller.h"
+#include "views/banners/virtual_pages_controller.h"
+#include "views/foundation/driven_clock.h"
+#include "views/home/eq_screen_pane_controller.h"
+#include "window_probes.h"
+#include "xvfb_display.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QSize displaySize(5760, 1080);
+constexpr double designHeight = 2205;
+const QDateTime start(QDate(2026, 6, 10), QTime(9, 0));
+
+QRectF sceneRectOf(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool isBlack(QRgb pixel)
+{
+    return near(pixel, Qt::black, 12);
+}
+
+// Three logical screens: the queue; the queue with a portrait banner beside
+// it; big banners (a picture and a video) without a queue.
+const QString threeScreens = uR"({
+    "screens": [
+        {"number": 1},
+        {"number": 2, "banners": [{"url": "@portrait.jpg"}]},
+        {"number": 3, "dynamicEnabled": false,
+         "banners": [{"url": "@landscape.jpg"}, {"url": "@clip-1080p.mp4"}]}
+    ]%1})"_s;
+
+} // namespace
+
+class TestHomeView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    std::shared_ptr<DrivenClock> m_clock;
+    std::unique_ptr<QQuickView> m_view;
+
+    bool showHome(const QSize &size)
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->resize(size);
+        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s));
+        if (m_view->status() != QQuickView::Ready) {
+            for (const QQmlError &error : m_view->errors())
+                qWarning() << error.toString();
+            return false;
+        }
+        m_view->show();
+        return QTest::qWaitForWindowExposed(m_view.get());
+    }
+
+    QQuickItem *root() const { return m_view->rootObject(); }
+    QQuickItem *pane(int screen) const
+    {
+        return itemNamed(root(), u"eq-screen-"_s + QString::number(screen));
+    }
+    // What the pane shows: "paneStub", "queueBoard", "bannersWithQueue",
+    // "bannerSlot", "idlePages", or "" for black.
+    QString contentOf(int screen) const
+    {
+        QQuickItem *content = itemNamed(pane(screen), u"paneContent"_s);
+        const auto items = content ? content->childItems() : QList<QQuickItem *>();
+        return items.isEmpty() ? QString() : items.first()->objectName();
+    }
+    double scale() const { return m_view->height() / designHeight; }
+    // The frame's insets and the gaps between panes, in whole pixels.
+    int gap() const { return qRound(40 * scale()); }
+
+    // The window as drawn in the next frame.
+    QImage nextFrame()
+    {
+        QSignalSpy swapped(m_view.get(), &QQuickWindow::frameSwapped);
+        m_view->update();
+        if (!swapped.wait(5000))
+            return {};
+        return m_view->grabWindow();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(!BundledFonts::registerAll().isEmpty()); }
+
+    void init()
+    {
+        m_scope = std::make_unique<RegistryScope>();
+        m_cacheDir = std::make_unique<QTemporaryDir>();
+        auto &registry = ServiceRegistry::instance();
+        registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
+        setupDI();
+        m_clock = std::make_shared<DrivenClock>(start);
+        registry.unregister<Clock>();
+        registry.registerSingleton<Clock>(m_clock);
+        const QString folder = m_cacheDir->path();
+        registry.unregister<ServiceBannerCache>();
+        registry.registerSingleton<ServiceBannerCache>(
+            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
+        registry.unregister<ServiceIconCache>();
+        registry.registerSingleton<ServiceIconCache>(
+            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
+        inject<ToolsStorage>()->init();
+        HomeStore::storePlugin();
+    }
+
+    void cleanup()
+    {
+        deleteReleasedItems();
+        m_view.reset();
+        deleteReleasedItems();
+        m_scope.reset();
+        m_clock.reset();
+        m_cacheDir.reset();
+    }
+
+    void withoutConfigurationOneQueuePaneShowsTheStub()
+    {
+        QVERIFY(showHome({ 1920, 1080 }));
+        const double s = scale();
+        QQuickItem *only = pane(1);
+        QVERIFY(only);
+        QTRY_COMPARE(contentOf(1), u"paneStub"_s);
+        const QRectF rect = sceneRectOf(only);
+        QCOMPARE(rect.topLeft(), QPointF(gap(), gap()));
+        QCOMPARE(rect.width(), 1920.0 - 2 * gap());
+        QCOMPARE(rect.bottom(), 1080.0 - qRound(140 * s) - gap());
+
+        QQuickItem *picture = itemNamed(only, u"builtInStub"_s);
+        QVERIFY(picture && picture->isVisible());
+        const QRectF pictureRect = sceneRectOf(picture);
+        QVERIFY(qAbs(pictureRect.height() - rect.height() * 0.4) < 0.5);
+        QVERIFY(qAbs(pictureRect.center().x() - rect.center().x()) < 1);
+        QVERIFY(qAbs(pictureRect.center().y() - rect.center().y()) < 1);
+
+        const QImage frame = nextFrame();
+        keepGrab(frame, u"home-no-configuration"_s);
+        // The built-in picture in white in the middle, black around it.
+        const QPoint middle = pictureRect.center().toPoint();
+        QVERIFY2(
+            near(frame.pixel(middle), Qt::white, 10), qPrintable(describe(frame.pixel(middle))));
+        QVERIFY(isBlack(frame.pixel(rect.topLeft().toPoint() + QPoint(10, 10))));
+        QVERIFY(isBlack(frame.pixel(10, 10)));
+    }
+
+    void twoScreensLineUpWithTheirFooters()
+    {
+        HomeStore::applyAppConfig(uR"({"screens": [{"number": 1},
+            {"number": 2, "width": 900, "dynamicEnabled": false,
+             "banners": [{"url": "@landscape.jpg"}]}]})"_s);
+        HomeStore::applyQueue({ u"101"_s, u"102"_s }, { u"99"_s });
+        QVERIFY(showHome({ 1920, 1080 }));
+        const double s = scale();
+        QTRY_COMPARE(contentOf(1), u"queueBoard"_s);
+        QTRY_COMPARE(contentOf(2), u"idlePages"_s);
+
+        const QRectF first = sceneRectOf(pane(1));
+        const QRectF second = sceneRectOf(pane(2));
+        QCOMPARE(second.width(), 900.0);
+        QCOMPARE(second.right(), 1920.0 - gap());
+        QCOMPARE(second.left() - first.right(), double(gap()));
+
+        const QList<QQuickItem *> footers = itemsNamed(root(), u"clockFooter"_s);
+        QCOMPARE(footers.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRectF footer = sceneRectOf(footers[i]);
+            const QRectF above = i == 0 ? first : second;
+            QCOMPARE(footer.left(), above.left());
+            QCOMPARE(footer.width(), above.width());
+            QCOMPARE(footer.top() - above.bottom(), double(gap()));
+            QCOMPARE(footer.height(), double(qRound(140 * s)));
+        }
+        keepGrab(nextFrame(), u"home-two-screens"_s);
+    }
+
+    void threeScreensShowQueueBannersBesideItAndIdlePages()
+    {
+        HomeStore::applyAppConfig(threeScreens.arg(QString()));
+        HomeStore::applyQueue({ u"101"_s, u"102"_s, u"103"_s }, { u"99"_s });
+        QVERIFY(showHome(displaySize));
+        const double s = scale();
+        QTRY_COMPARE(contentOf(1), u"queueBoard"_s);
+        QTRY_COMPARE(contentOf(2), u"bannersWithQueue"_s);
+        QTRY_COMPARE(contentOf(3), u"idlePages"_s);
+
+        // The strip beside the queue: 880 units, then 40, then the board.
+        QQuickItem *strip = itemNamed(pane(2), u"bannerStrip"_s);
+        QQuickItem *board = itemNamed(pane(2), u"queueBoard"_s);
+        QVERIFY(strip && board);
+        const QRectF stripRect = sceneRectOf(strip);
+        const QRectF boardRect = sceneRectOf(board);
+        QVERIFY(qAbs(stripRect.width() - 880 * s) < 0.5);
+        QVERIFY(qAbs(boardRect.left() - stripRect.right() - 40 * s) < 0.5);
+        QVERIFY(qAbs(boardRect.right() - sceneRectOf(pane(2)).right()) < 0.5);
+
+        // Pictures are drawn where they belong: not black in the strip or
+        // in the idle page.
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = nextFrame(), !isBlack(frame.pixel(stripRect.center().toPoint()))), 10000);
+        const QRectF idle = sceneRectOf(pane(3));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = nextFrame(), !isBlack(frame.pixel(idle.center().toPoint() + QPoint(200, 0)))),
+            10000);
+        keepGrab(frame, u"home-three-screens"_s);
+    }
+
+    void aQueueUpdateLeavesTheBannersOfOtherPanesAlone()
+    {
+        HomeStore::applyAppConfig(threeScreens.arg(QString()));
+        HomeStore::applyQueue({ u"101"_s }, {});
+        QVERIFY(showHome(displaySize));
+        QTRY_COMPARE(contentOf(3), u"idlePages"_s);
+        QTRY_VERIFY(itemNamed(pane(2), u"bannerStrip"_s));
+        const QPointer<QQuickItem> idlePager = itemNamed(pane(3), u"idlePages"_s);
+        const QPointer<QQuickItem> strip = itemNamed(pane(2), u"bannerStrip"_s);
+        QList<QPointer<BannerMediaController>> media;
+        for (BannerMediaController *item : itemsOfType<BannerMediaController>(pane(3)))
+            media << item;
+        QVERIFY(!media.isEmpty());
+
+        HomeStore::applyQueue({ u"101"_s, u"102"_s }, { u"99"_s });
+        nextFrame();
+        QCOMPARE(itemNamed(pane(3), u"idlePages"_s), idlePager.data());
+        QCOMPARE(itemNamed(pane(2), u"bannerStrip"_s), strip.data());
+        for (const auto &item : media)
+            QVERIFY(item);
+    }
+
+    void aMarketingShowCoversScreensTwoAndThreeEdgeToEdge()
+    {
+        HomeStore::applyAppConfig(threeScreens.arg(uR"(, "marketingActions": {
+            "delayTimerSec": 60,
+            "items": [{"screens": [2, 3], "bannerItems": [{"url": "@landscape.jpg"}]}]})"_s));
+        HomeStore::applyQueue({ u"101"_s }, {});
+        QVERIFY(showHome(displaySize));
+        QTRY_COMPARE(contentOf(3), u"idlePages"_s);
+
+        m_clock->advance(60s);
+        QQuickItem *overlay = itemNamed(root(), u"marketing-span-1-2"_s);
+        QVERIFY(overlay);
+        QCOMPARE(sceneRectOf(overlay), QRectF(1920, 0, 3840, 1080));
+        QTRY_VERIFY(itemNamed(overlay, u"bannerSlot"_s));
+        QCOMPARE(itemNamed(overlay, u"bannerSlot"_s)->property("cornerRadius").toReal(), 0.0);
+
+        // The panes underneath stand still; the first one goes on.
+        auto *idle = itemNamed(pane(3), u"idlePages"_s)
+                         ->property("controller")
+                         .value<VirtualPagesController *>();
+        QVERIFY(idle && idle->isPaused());
+        QVERIFY(!itemNamed(pane(1), u"queueBoard"_s)->property("paused").toBool());
+        QVERIFY(itemNamed(pane(2), u"queueBoard"_s)->property("paused").toBool());
+
+        // Square corners: the picture reaches the overlay's very corners.
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = nextFrame(),
+                !isBlack(frame.pixel(1921, 1)) && !isBlack(frame.pixel(5758, 1078))),
+            10000);
+        QVERIFY(!isBlack(frame.pixel(1921, 1078)));
+        keepGrab(frame, u"home-marketing-2-3"_s);
+
+        m_clock->advance(10s);
+        QVERIFY(!itemNamed(root(), u"marketing-span-1-2"_s)
+            || !itemNamed(root(), u"marketing-span-1-2"_s)->isVisible());
+        QVERIFY(!idle->isPaused());
+    }
+
+    void offlineFallbackCoversTheQueueWithinOneFrame()
+    {
+        HomeStore::applyAppConfig(uR"({"screens": [{"number": 1},
+            {"number": 2, "dynamicEnabled": false, "banners": [{"url": "@landscape.jpg"}]}]})"_s);
+        HomeStore::applyQueue({ u"101"_s, u"102"_s }, { u"99"_s });
+        QVERIFY(showHome({ 3840, 1080 }));
+        QTRY_COMPARE(contentOf(1), u"queueBoard"_s);
+        QTRY_COMPARE(contentOf(2), u"idlePages"_s);
+        const QRectF queuePane = sceneRectOf(pane(1));
+        const QPoint middle = queuePane.center().toPoint();
+        QVERIFY(!near(nextFrame().pixel(middle), Qt::white, 10));
+
+        const auto health = inject<ServiceConnectionHealth>();
+        health->setOfflineFallback(true);
+        QQuickItem *stub = itemNamed(pane(1), u"offline-queue-stub"_s);
+        QVERIFY(stub);
+        QCOMPARE(sceneRectOf(stub), queuePane);
+        QVERIFY(!itemNamed(pane(2), u"offline-queue-stub"_s));
+        QImage frame = nextFrame();
+        keepGrab(frame, u"home-offline"_s);
+        QVERIFY2(
+            near(frame.pixel(middle), Qt::white, 10), qPrintable(describe(frame.pixel(middle))));
+        QVERIFY(isBlack(frame.pixel(queuePane.topLeft().toPoint() + QPoint(10, 10))));
+        // The banner pane keeps its banners.
+        QVERIFY(!isBlack(frame.pixel(sceneRectOf(pane(2)).center().toPoint())));
+
+        health->setOfflineFallback(false);
+        QVERIFY(!itemNamed(pane(1), u"offline-queue-stub"_s));
+        frame = nextFrame();
+        QVERIFY(!near(frame.pixel(middle), Qt::white, 10));
+    }
+
+    void theLastOrderLeavingKeepsTheBoardForHalfASecond()
+    {
+        HomeStore::applyAppConfig(uR"({"bannerItems": [{"url": "@landscape.jpg"}]})"_s);
+        HomeStore::applyQueue({ u"101"_s }, {});
+        QVERIFY(showHome({ 1920, 1080 }));
+        QTRY_COMPARE(contentOf(1), u"queueBoard"_s);
+
+        HomeStore::applyQueue({}, {});
+        keepGrab(nextFrame(), u"home-queue-exit-hold"_s);
+        QCOMPARE(contentOf(1), u"queueBoard"_s);
+        m_clock->advance(499ms);
+        QCOMPARE(contentOf(1), u"queueBoard"_s);
+        m_clock->advance(1ms);
+        QCOMPARE(contentOf(1), u"idlePages"_s);
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = nextFrame(), !isBlack(frame.pixel(sceneRectOf(pane(1)).center().toPoint()))),
+            10000);
+        keepGrab(frame, u"home-after-queue"_s);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    XvfbDisplay display(displaySize);
+    if (!display.isReady()) {
+        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
+        return 0;
+    }
+    qputenv("DISPLAY", display.name().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    TestHomeView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_home_view.moc"
