@@ -245,6 +245,21 @@ private slots:
         QCOMPARE(m_clock->pendingCalls(), 0);
     }
 
+    void aPausedCarouselStandsStillAndGoesOnOnTheSharedTicks()
+    {
+        const qint64 s0 = start.toMSecsSinceEpoch() / 1000;
+        Carousel carousel = makeCarousel({ picture(u"a"_s), picture(u"b"_s) }, 10s);
+        carousel.controller->setPaused(true);
+        QVERIFY(!carousel.controller->isRotationArmed());
+        m_clock->advanceTo(start.addSecs(30));
+        QVERIFY(turnSeconds(*carousel.moves).isEmpty());
+
+        // Back in step with the others: the next multiple of the interval.
+        carousel.controller->setPaused(false);
+        m_clock->advanceTo(start.addSecs(45));
+        QCOMPARE(turnSeconds(*carousel.moves), (QList<qint64> { s0 + 37 }));
+    }
+
     void aPageThatIsNotReadyIsNeverLeft()
     {
         Carousel carousel = makeCarousel({ picture(u"a"_s), picture(u"b"_s) }, 10s, false);

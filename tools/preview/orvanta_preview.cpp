@@ -5,6 +5,10 @@
 //                           [--size WxH] [--screenshot FILE] [FILE...]
 //   orvanta-preview board [--plugin-config PLUGIN.json] [--context CONTEXT.json]
 //                         [--script SCRIPT.json] [--size WxH] [--screenshot FILE]
+//   orvanta-preview home [--config APP.json] [--media DIR]
+//                        [--plugin-config PLUGIN.json [--context CONTEXT.json]]...
+//                        [--script SCRIPT.json] [--offline] [--size WxH]
+//                        [--screenshot FILE]
 //
 // "banners" shows what a banner-only pane of that screen shows: a carousel,
 // or the idle pages when the banners make pages. The banners are the
@@ -14,9 +18,16 @@
 // "board" shows the queue board of a plug-in configuration with a queue
 // context, and replays a script of timed contexts so orders arrive, fly
 // and leave (see board_preview.h).
+//
+// "home" shows the whole customer screen of a configuration: every logical
+// screen with its queue, banners, idle pages or stub and its clock, and the
+// marketing shows when they come; --offline shows the fallback of a lost
+// link (see home_preview.h).
 
 #include "board_preview.h"
+#include "home_preview.h"
 #include "models/eq_app_static_config.h"
+#include "preview_support.h"
 #include "services/eq_static_config_parser.h"
 #include "services/layout/service_layout_resolver.h"
 #include "services/service_banner_catalog.h"
@@ -38,6 +49,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -48,7 +60,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int designHeight = 2205;
 constexpr auto readyLimit = 20s;
 
 struct BannerSource
@@ -57,12 +68,8 @@ struct BannerSource
     QHash<QString, bool> fullscreen;
     std::chrono::milliseconds interval = 10s;
 };
-
-[[noreturn]] void fail(const QString &message)
-{
-    std::fprintf(stderr, "orvanta-preview: %s\n", qPrintable(message));
-    std::exit(2);
-}
+using PreviewSupport::designHeight;
+using PreviewSupport::fail;
 
 BannerSource bannersFromConfig(const QString &file, int screenIndex)
 {
@@ -116,18 +123,6 @@ QSize parseSize(const QString &text)
     return size;
 }
 
-void registerServices()
-{
-    auto &registry = ServiceRegistry::instance();
-    registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
-    registry.registerLazySingleton<ServiceCarouselSync>(
-        [] { return std::make_shared<ServiceCarouselSync>(); });
-    registry.registerLazySingleton<ServiceBannerCatalog>(
-        [] { return std::make_shared<ServiceBannerCatalog>(); });
-    registry.registerLazySingleton<ServiceLayoutResolver>(
-        [] { return std::make_shared<ServiceLayoutResolver>(); });
-}
-
 // Saves what the window shows once its current page is ready (or after a
 // while, with a warning), then quits.
 void screenshotWhenReady(QQuickView &view, VirtualPagesController *pages, const QString &file)
@@ -157,7 +152,10 @@ void screenshotWhenReady(QQuickView &view, VirtualPagesController *pages, const 
 int runBannersPreview(const QCommandLineParser &parser, const QSize &size)
 {
     const QStringList arguments = parser.positionalArguments();
-    registerServices();
+    QTemporaryDir profile;
+    if (!profile.isValid())
+        fail(u"cannot make a temporary folder: "_s + profile.errorString());
+    PreviewSupport::registerServices(profile.path());
     BannerSource source = parser.isSet(u"config"_s)
         ? bannersFromConfig(parser.value(u"config"_s), parser.value(u"screen"_s).toInt())
         : BannerSource {};
@@ -209,15 +207,19 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Shows a view of the board from documents on disk."_s);
     parser.addHelpOption();
-    parser.addPositionalArgument(u"view"_s, u"What to show: banners or board."_s);
+    parser.addPositionalArgument(u"view"_s, u"What to show: banners, board or home."_s);
     parser.addPositionalArgument(u"files"_s, u"Media files to show (banners)."_s, u"[FILE...]"_s);
     parser.addOption({ u"config"_s, u"An app configuration (JSON)."_s, u"file"_s });
     parser.addOption(
         { u"screen"_s, u"The screen of the configuration (from 0)."_s, u"n"_s, u"0"_s });
     parser.addOption({ u"media"_s, u"Where the configuration's files are, by name."_s, u"dir"_s });
-    parser.addOption(
-        { u"plugin-config"_s, u"A plug-in configuration (JSON, board)."_s, u"file"_s });
-    parser.addOption({ u"context"_s, u"A queue context (JSON, board)."_s, u"file"_s });
+    parser.addOption({ u"plugin-config"_s,
+        u"A plug-in configuration (JSON, board; home: one per terminal)."_s, u"file"_s });
+    parser.addOption({ u"context"_s,
+        u"A queue context (JSON, board; home: one per terminal, in the order of the plug-in "
+        u"configurations)."_s,
+        u"file"_s });
+    parser.addOption({ u"offline"_s, u"Show the fallback of a lost link (home)."_s });
     parser.addOption({ u"script"_s,
         u"Timed queue contexts to replay (JSON: [{\"at\": ms, \"context\": {...}}], board)."_s,
         u"file"_s });
@@ -236,8 +238,12 @@ int main(int argc, char *argv[])
     } else if (view == u"board") {
         status = runBoardPreview({ parser.value(u"plugin-config"_s), parser.value(u"context"_s),
             parser.value(u"script"_s), size, parser.value(u"screenshot"_s) });
+    } else if (view == u"home") {
+        status = runHomePreview({ parser.value(u"config"_s), parser.values(u"plugin-config"_s),
+            parser.values(u"context"_s), parser.value(u"script"_s), parser.value(u"media"_s), size,
+            parser.isSet(u"offline"_s), parser.value(u"screenshot"_s) });
     } else {
-        fail(u"say which view to show: banners or board"_s);
+        fail(u"say which view to show: banners, board or home"_s);
     }
     ServiceRegistry::instance().reset();
     return status;

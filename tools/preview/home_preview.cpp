@@ -1,0 +1,138 @@
+#include "home_preview.h"
+
+#include "preview_support.h"
+#include "services/link/service_connection_health.h"
+#include "services/service_eq_context.h"
+#include "support/app/service_registry.h"
+#include "views/foundation/view_frames.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace PreviewSupport;
+
+namespace {
+
+// The banners get time to be cached, measured and shown.
+constexpr auto settleTime = 3s;
+
+QString terminalOf(qsizetype index)
+{
+    return index == 0 ? u"preview"_s : u"preview-"_s + QString::number(index + 1);
+}
+
+// Every banner address of the configuration points at its file in the
+// media folder (by file name), when there is one.
+void pointBannersAtFiles(Json &json, const QString &mediaDir)
+{
+    if (json.is_array()) {
+        for (Json &item : json)
+            pointBannersAtFiles(item, mediaDir);
+        return;
+    }
+    if (!json.is_object())
+        return;
+    for (auto &[key, value] : json.items()) {
+        if (key != "url" || !value.is_string()) {
+            pointBannersAtFiles(value, mediaDir);
+            continue;
+        }
+        const QString address = QString::fromStdString(value.get<std::string>());
+        const QString file = QDir(mediaDir).filePath(QFileInfo(QUrl(address).path()).fileName());
+        if (QFileInfo(file).isFile())
+            value
+                = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString().toStdString();
+        else
+            std::fprintf(stderr, "orvanta-preview: no file in the media folder for %s\n",
+                qPrintable(address));
+    }
+}
+
+void applyDocuments(const HomePreviewOptions &options, ServiceEqContext &store)
+{
+    const qsizetype terminals = qMax(options.pluginConfigs.size(), options.contexts.size());
+    for (qsizetype i = 0; i < terminals; ++i)
+        store.storePluginStatic(terminalOf(i), componentKey,
+            i < options.pluginConfigs.size() ? readJson(options.pluginConfigs[i]) : Json::object(),
+            staticHash);
+    if (options.appConfig.isEmpty())
+        return;
+    Json config = readJson(options.appConfig);
+    if (!options.mediaDir.isEmpty())
+        pointBannersAtFiles(config, options.mediaDir);
+    try {
+        QCoro::waitFor(store.applyStaticConfig(config, terminalOf(0)));
+    } catch (const std::exception &error) {
+        fail(options.appConfig + u": "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+std::chrono::milliseconds playQueues(const HomePreviewOptions &options,
+    const std::shared_ptr<ServiceEqContext> &store, QObject *owner)
+{
+    QList<TimedContext> steps;
+    for (qsizetype i = 0; i < options.contexts.size(); ++i)
+        steps << timeline(options.contexts[i], i == 0 ? options.script : QString(), terminalOf(i));
+    if (options.contexts.isEmpty() && !options.script.isEmpty())
+        steps << timeline(QString(), options.script, terminalOf(0));
+    std::chrono::milliseconds lastStep { 0 };
+    for (const TimedContext &step : std::as_const(steps)) {
+        lastStep = std::max(lastStep, step.at);
+        QTimer::singleShot(step.at, owner,
+            [store, context = step.context] { store->applyDynamicContext(context, false); });
+    }
+    return lastStep;
+}
+
+void screenshotWhenSettled(QQuickView &view, std::chrono::milliseconds after, const QString &file)
+{
+    QTimer::singleShot(after, &view, [&view, file] {
+        ViewFrames::afterFrame(&view).whenSettled([&view, file](const Completion<> &) {
+            const bool saved = view.grabWindow().save(file);
+            if (!saved)
+                std::fprintf(stderr, "orvanta-preview: cannot write %s\n", qPrintable(file));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    });
+}
+
+} // namespace
+
+int runHomePreview(const HomePreviewOptions &options)
+{
+    QTemporaryDir profile;
+    if (!profile.isValid())
+        fail(u"cannot make a temporary folder: "_s + profile.errorString());
+    registerServices(profile.path());
+    const auto store = inject<ServiceEqContext>();
+    applyDocuments(options, *store);
+    inject<ServiceConnectionHealth>()->setOfflineFallback(options.offline);
+
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setColor(Qt::black);
+    view.resize(options.size);
+    view.setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s));
+    if (view.status() != QQuickView::Ready)
+        fail(u"the home screen did not load"_s);
+    const std::chrono::milliseconds lastStep = playQueues(options, store, view.rootObject());
+    if (!options.screenshot.isEmpty())
+        screenshotWhenSettled(view, lastStep + settleTime, options.screenshot);
+    view.show();
+    const int status = QCoreApplication::exec();
+    // Items the screen let go in the loop's last turns go while the window exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
+}

@@ -1,0 +1,115 @@
+#include "preview_support.h"
+
+#include "services/layout/service_layout_resolver.h"
+#include "services/layout/service_queue_layout.h"
+#include "services/link/service_connection_health.h"
+#include "services/marketing/service_marketing_actions.h"
+#include "services/service_banner_catalog.h"
+#include "services/service_carousel_sync.h"
+#include "services/service_eq_context.h"
+#include "services/service_url_disk_cache.h"
+#include "support/app/service_registry.h"
+#include "support/tools/host_window_channel.h"
+#include "support/tools/tools_app_window.h"
+#include "views/foundation/clock.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace PreviewSupport {
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "orvanta-preview: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+Json readJson(const QString &file)
+{
+    QFile json(file);
+    if (!json.open(QIODevice::ReadOnly))
+        fail(u"cannot read "_s + file + u": "_s + json.errorString());
+    try {
+        return parseJsonDocument(json.readAll().toStdString());
+    } catch (const std::exception &error) {
+        fail(file + u": "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+void registerServices(const QString &profile)
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
+    registry.registerLazySingleton<ServiceCarouselSync>(
+        [] { return std::make_shared<ServiceCarouselSync>(); });
+    registry.registerLazySingleton<ServiceQueueLayout>(
+        [] { return std::make_shared<ServiceQueueLayout>(); });
+    registry.registerLazySingleton<ServiceLayoutResolver>(
+        [] { return std::make_shared<ServiceLayoutResolver>(); });
+    // Each cache keeps its own folder: a sync deletes what it does not know.
+    const QString icons = profile + u"/icons"_s;
+    const QString banners = profile + u"/banners"_s;
+    registry.registerLazySingleton<ServiceIconCache>(
+        [icons] { return std::make_shared<ServiceIconCache>([icons] { return icons; }); });
+    registry.registerLazySingleton<ServiceBannerCache>(
+        [banners] { return std::make_shared<ServiceBannerCache>([banners] { return banners; }); });
+    registry.registerLazySingleton<ServiceBannerCatalog>(
+        [] { return std::make_shared<ServiceBannerCatalog>(); });
+    registry.registerLazySingleton<ServiceEqContext>(
+        [] { return std::make_shared<ServiceEqContext>(); });
+    registry.registerLazySingleton<ServiceMarketingActions>(
+        [] { return std::make_shared<ServiceMarketingActions>(); });
+    registry.registerLazySingleton<ServiceConnectionHealth>(
+        [] { return std::make_shared<ServiceConnectionHealth>(); });
+    // The window stays as the preview opened it.
+    registry.registerLazySingleton<HostWindowChannel>(
+        [] { return std::make_shared<HostWindowChannel>(); });
+    registry.registerLazySingleton<ToolsAppWindow>(
+        [] { return std::make_shared<ToolsAppWindow>(); });
+}
+
+namespace {
+
+ElectronicQueueDynamicContext contextFrom(
+    const Json &json, const QString &file, const QString &terminalId)
+{
+    try {
+        ElectronicQueueDynamicContext context = ElectronicQueueDynamicContext::fromJson(json);
+        context.terminalId = terminalId;
+        context.componentKey = componentKey;
+        context.staticContextHash = staticHash;
+        return context;
+    } catch (const std::exception &error) {
+        fail(file + u": "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QList<TimedContext> timeline(
+    const QString &contextFile, const QString &scriptFile, const QString &terminalId)
+{
+    using std::chrono::milliseconds;
+    QList<TimedContext> contexts;
+    if (!contextFile.isEmpty())
+        contexts << TimedContext { milliseconds(0),
+            contextFrom(readJson(contextFile), contextFile, terminalId) };
+    if (scriptFile.isEmpty())
+        return contexts;
+    const Json script = readJson(scriptFile);
+    if (!script.is_array())
+        fail(scriptFile + u": a list of {\"at\": ms, \"context\": {...}} is expected"_s);
+    for (const Json &step : script) {
+        if (!step.is_object() || !step.contains("at") || !step["at"].is_number()
+            || !step.contains("context"))
+            fail(scriptFile + u": every step needs \"at\" (ms) and \"context\""_s);
+        contexts << TimedContext { milliseconds(step["at"].get<qint64>()),
+            contextFrom(step["context"], scriptFile, terminalId) };
+    }
+    return contexts;
+}
+
+} // namespace PreviewSupport

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "models/electronic_queue_dynamic_context.h"
+#include "models/json.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+
+// What the previews share: stopping with a message, documents from disk,
+// the services a board needs with its disk caches in a throwaway folder,
+// and queue contexts on a timeline.
+namespace PreviewSupport {
+
+inline constexpr double designHeight = 2205;
+inline const QString componentKey = QStringLiteral("electronic-queue-app");
+// The hash that keeps the store from asking a backend for the plug-in
+// configuration the preview handed it.
+inline const QString staticHash = QStringLiteral("preview");
+
+[[noreturn]] void fail(const QString &message);
+Json readJson(const QString &file);
+
+// Clock, caches in `profile`, catalog, layouts, the queue store and what
+// the home screen follows; no service that talks to a backend.
+void registerServices(const QString &profile);
+
+struct TimedContext
+{
+    std::chrono::milliseconds at;
+    ElectronicQueueDynamicContext context;
+};
+
+// A queue context file of a terminal (at 0 ms), then the steps of a script
+// ([{"at": ms, "context": {...}}], optional).
+QList<TimedContext> timeline(
+    const QString &contextFile, const QString &scriptFile, const QString &terminalId);
+
+} // namespace PreviewSupport
