@@ -19,6 +19,7 @@
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -268,6 +269,14 @@ private slots:
         HomeStore::applyQueue({ u"101"_s }, {});
         QVERIFY(showHome(displaySize));
         QTRY_COMPARE(contentOf(3), u"idlePages"_s);
+        const auto videoPlayer = [this]() -> QMediaPlayer * {
+            for (BannerMediaController *media : itemsOfType<BannerMediaController>(pane(3)))
+                if (media->player())
+                    return media->player();
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(videoPlayer(), 20000);
+        QTRY_COMPARE(videoPlayer()->playbackState(), QMediaPlayer::PlayingState);
 
         m_clock->advance(60s);
         QQuickItem *overlay = itemNamed(root(), u"marketing-span-1-2"_s);
@@ -281,6 +290,7 @@ private slots:
                          ->property("controller")
                          .value<VirtualPagesController *>();
         QVERIFY(idle && idle->isPaused());
+        QCOMPARE(videoPlayer()->playbackState(), QMediaPlayer::PausedState);
         QVERIFY(!itemNamed(pane(1), u"queueBoard"_s)->property("paused").toBool());
         QVERIFY(itemNamed(pane(2), u"queueBoard"_s)->property("paused").toBool());
 
@@ -297,6 +307,7 @@ private slots:
         QVERIFY(!itemNamed(root(), u"marketing-span-1-2"_s)
             || !itemNamed(root(), u"marketing-span-1-2"_s)->isVisible());
         QVERIFY(!idle->isPaused());
+        QCOMPARE(videoPlayer()->playbackState(), QMediaPlayer::PlayingState);
     }
 
     void offlineFallbackCoversTheQueueWithinOneFrame()
