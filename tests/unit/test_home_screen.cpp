@@ -432,6 +432,11 @@ private slots:
 
     void aQueueUpdateTouchesOnlyTheQueueOfQueuePanes()
     {
+        // A look and a loyalty plaque that must not count as changed.
+        const QString plugin = uR"({"electronicQueue": {"generalStatic": {
+            "visual": {"queueBlocks": {"ready": {"header": {"title": "Готово"}}}},
+            "loyalty": {"joinQr": {"enabled": true, "qrLink": "https://club.example/join"}}}}})"_s;
+        HomeStore::storePlugin(Json::parse(plugin.toStdString()));
         HomeStore::applyAppConfig(
             uR"({"screens": [{"number": 1}, {"number": 2, "dynamicEnabled": false,
                  "banners": [{"url": "@landscape.jpg"}]}]})"_s);
@@ -451,6 +456,8 @@ private slots:
         roles.sort();
         QCOMPARE(roles, QStringList({ u"inWorkOrders"_s, u"orderCount"_s, u"readyOrders"_s }));
         QCOMPARE(home.panes()->value(u"eq-screen-1"_s, "orderCount").toInt(), 3);
+        QVERIFY(home.panes()->value(u"eq-screen-1"_s, "visual").isValid());
+        QVERIFY(home.panes()->value(u"eq-screen-1"_s, "loyalty").isValid());
         QCOMPARE(home.panes()->value(u"eq-screen-2"_s, "orderCount").toInt(), 0);
     }
 };
