@@ -288,8 +288,22 @@ private slots:
         items[0].fullscreen = true;
         pane->setBannerItems(items);
         QCOMPARE(pane->classifyGeneration(), 5);
-        QTRY_VERIFY(!pane->activeCreatives().isEmpty());
-        QVERIFY(pane->activeCreatives().first().fullscreen);
+        QTRY_VERIFY(pane->activeCreatives().first().fullscreen);
+    }
+
+    void newBannersTakeOverWithoutAGap()
+    {
+        cacheBanners(u"landscape.jpg,landscape.png"_s);
+        auto pane = makePane(1, u"landscape.jpg"_s, false, 0);
+        QTRY_COMPARE(pane->activeCreatives().size(), 1);
+        QCOMPARE(pane->kind(), EqScreenPaneController::Kind::IdlePager);
+        QList<EqScreenPaneController::Kind> shown;
+        connect(pane.get(), &EqScreenPaneController::contentChanged, this,
+            [&] { shown << pane->kind(); });
+
+        pane->setBannerItems(bannerItems(u"landscape.png"_s));
+        QTRY_VERIFY(pane->activeCreatives().first().path.endsWith(u".png"_s));
+        QCOMPARE(shown, QList { EqScreenPaneController::Kind::IdlePager });
     }
 
     void aPictureThatFailsToDecodeIsLoggedAndStillShown()

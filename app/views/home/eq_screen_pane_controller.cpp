@@ -70,7 +70,8 @@ void EqScreenPaneController::setBannerItems(const QList<EqBannerItem> &items)
     if (!m_complete)
         return;
     if (differ) {
-        m_activeCreatives.clear();
+        // The banners shown stay until the new ones are ready: clearing
+        // them here would flash the stub or black between the two.
         m_classifiedPaths.clear();
         m_signature.clear();
         scheduleClassify();
