@@ -6,7 +6,7 @@ import "start"
 // The root of the board: a navigator whose first screen is the start screen,
 // inside a back guard that never lets a back request leave the first screen.
 // Logical-screen overlays open in a layer above the navigator, so the
-// screen below them stays visible.
+// screen below them stays visible. The pointer hides while the mouse rests.
 Item {
     id: root
     focus: true
@@ -21,16 +21,20 @@ Item {
         event.accepted = true
     }
 
-    StackView {
-        id: navigator
-        objectName: "navigator"
+    WidgetAutoHideCursor {
         anchors.fill: parent
-        initialItem: ScreenStart {}
-    }
 
-    LogicalScreenOverlayStack {
-        id: overlays
-        objectName: "overlays"
-        anchors.fill: parent
+        StackView {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            initialItem: ScreenStart {}
+        }
+
+        LogicalScreenOverlayStack {
+            id: overlays
+            objectName: "overlays"
+            anchors.fill: parent
+        }
     }
 }
