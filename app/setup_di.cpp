@@ -28,6 +28,7 @@
 #include "support/wrappers/wrapper_package_info.h"
 #include "views/foundation/clock.h"
 #include "views/service/alert_presenter.h"
+#include "views/service/screen_debug.h"
 
 void setupDI()
 {
@@ -87,4 +88,5 @@ void setupDI()
     registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
     registry.registerLazySingleton<AlertPresenter>(
         [] { return std::make_shared<AlertPresenter>(); });
+    registry.registerLazySingleton<ScreenDebug>([] { return std::make_shared<ScreenDebug>(); });
 }

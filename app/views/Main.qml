@@ -1,26 +1,40 @@
 import QtQuick
 import QtQuick.Controls
+import Orvanta
 import "start"
 
 // The root of the board: a navigator whose first screen is the start screen,
 // inside a back guard that never lets a back request leave the first screen.
+// Logical-screen overlays open in a layer above the navigator, so the
+// screen below them stays visible. The pointer hides while the mouse rests.
 Item {
     id: root
     focus: true
 
-    // A back request that no screen took closes the top inner screen, if any.
+    // A back request that no screen took closes the top overlay, else the
+    // top inner screen, if any.
     Keys.onPressed: event => {
         if (event.key !== Qt.Key_Back && event.key !== Qt.Key_Escape)
             return
-        if (navigator.depth > 1)
+        if (!overlays.closeTop() && navigator.depth > 1)
             navigator.pop()
         event.accepted = true
     }
 
-    StackView {
-        id: navigator
-        objectName: "navigator"
+    WidgetAutoHideCursor {
         anchors.fill: parent
-        initialItem: ScreenStart {}
+
+        StackView {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            initialItem: ScreenStart {}
+        }
+
+        LogicalScreenOverlayStack {
+            id: overlays
+            objectName: "overlays"
+            anchors.fill: parent
+        }
     }
 }

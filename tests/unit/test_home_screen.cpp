@@ -342,7 +342,7 @@ private slots:
     void withoutConfigurationOneQueuePaneFillsTheWindow()
     {
         HomeScreenController home;
-        home.setScaleFactor(height1080);
+        home.setHeight(1080);
         home.setWidth(1920);
         const auto &rows = home.panes()->rows();
         QCOMPARE(rows.size(), 1);
@@ -367,7 +367,7 @@ private slots:
                 {"number": 1}
             ]})"_s);
         HomeScreenController home;
-        home.setScaleFactor(1);
+        home.setHeight(2205);
         home.setWidth(5000);
         const KeyedRowModel &panes = *home.panes();
         QStringList keys;
@@ -403,7 +403,7 @@ private slots:
                 {"screens": [2, 3], "timeOnScreenSec": 20,
                  "bannerItems": [{"url": "@landscape.jpg"}]}]}})"_s);
         HomeScreenController home;
-        home.setScaleFactor(height1080);
+        home.setHeight(1080);
         home.setWidth(5760);
         const auto paused = [&] {
             QList<bool> flags;

@@ -11,17 +11,12 @@ Rectangle {
     color: "black"
 
     readonly property HomeScreenController controller: home
-    readonly property real s: scale.factor
-
-    ScaleArea {
-        id: scale
-        height: root.height
-    }
+    readonly property real s: home.scaleFactor
 
     HomeScreenController {
         id: home
         width: root.width
-        scaleFactor: scale.factor
+        height: root.height
     }
 
     Column {
@@ -99,13 +94,14 @@ Rectangle {
 
             Repeater {
                 model: home.panes
-                delegate: Item {
+                delegate: WidgetClockFooter {
                     required property int index
                     required property int paneWidth
-                    required property real scaleFactor
+                    required scaleFactor
                     objectName: "clockFooter"
                     width: paneWidth
                     height: parent ? parent.height : 0
+                    paneIndex: index
                 }
             }
         }

@@ -1,9 +1,11 @@
 #include "home_screen_controller.h"
 
+#include "home_pane_row.h"
 #include "services/link/service_connection_health.h"
 #include "services/marketing/service_marketing_actions.h"
 #include "services/service_eq_context.h"
 #include "support/app/service_registry.h"
+#include "tools/tools_scale_ui.h"
 #include "tools/tools_screen_layout.h"
 #include "views/foundation/clock.h"
 
@@ -53,13 +55,23 @@ void HomeScreenController::setWidth(qreal width)
     rebuild();
 }
 
-void HomeScreenController::setScaleFactor(qreal factor)
+void HomeScreenController::setHeight(qreal height)
 {
-    if (qFuzzyCompare(factor, m_scaleFactor))
+    if (qFuzzyCompare(height, m_height))
         return;
-    m_scaleFactor = factor;
+    m_height = height;
     emit geometryChanged();
     rebuild();
+}
+
+qreal HomeScreenController::scaleFactor() const
+{
+    return ToolsScaleUi::scaleFactorFromHeight(m_height);
+}
+
+int HomeScreenController::gap() const
+{
+    return HomePaneRow::gap(m_height);
 }
 
 int HomeScreenController::columnPageIntervalMs() const
@@ -92,7 +104,7 @@ void HomeScreenController::rebuild()
 
 QVariantList HomeScreenController::sharedValues() const
 {
-    return { columnPageIntervalMs(), rotationIntervalMs(), m_scaleFactor };
+    return { columnPageIntervalMs(), rotationIntervalMs(), scaleFactor() };
 }
 
 // Per screen, whether the active marketing show covers it.
@@ -123,9 +135,7 @@ QList<KeyedRowModel::Row> HomeScreenController::paneRows(
     const QList<QueueOrder> ready = m_store->aggregatedReadyOrders();
     const bool offline = m_health->offlineFallback();
 
-    const double inner = qMax(0.0, m_width - 2 * gap());
-    const double gaps = gap() * double(qMax<qsizetype>(0, screens.size() - 1));
-    const QList<int> widths = ToolsScreenLayout::resolvedWidths(screens, qMax(0.0, inner - gaps));
+    const QList<QRectF> panes = HomePaneRow::panes(QSizeF(m_width, m_height), screens);
 
     QList<KeyedRowModel::Row> rows;
     for (qsizetype i = 0; i < screens.size(); ++i) {
@@ -134,7 +144,7 @@ QList<KeyedRowModel::Row> HomeScreenController::paneRows(
         const QList<EqBannerItem> banners
             = config ? config->bannerItemsForScreen(screen) : QList<EqBannerItem>();
         rows << KeyedRowModel::Row { u"eq-screen-"_s + QString::number(screen.number),
-            QVariantList { int(screen.number), widths.value(i), dynamic,
+            QVariantList { int(screen.number), int(panes[i].width()), dynamic,
                 QVariant::fromValue(banners),
                 QVariant::fromValue(dynamic ? inWork : QList<QueueOrder>()),
                 QVariant::fromValue(dynamic ? ready : QList<QueueOrder>()),

@@ -24,7 +24,8 @@ class HomeScreenController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY geometryChanged)
-    Q_PROPERTY(qreal scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY geometryChanged)
+    Q_PROPERTY(qreal height READ height WRITE setHeight NOTIFY geometryChanged)
+    Q_PROPERTY(qreal scaleFactor READ scaleFactor NOTIFY geometryChanged)
     // The frame's insets and the gaps between panes, in whole pixels so
     // that the panes' edges fall on pixel edges.
     Q_PROPERTY(int gap READ gap NOTIFY geometryChanged)
@@ -32,16 +33,15 @@ class HomeScreenController : public QObject
     Q_PROPERTY(KeyedRowModel *marketingSpans READ marketingSpans CONSTANT)
 
 public:
-    static constexpr double designGap = 40.0; // design units
-
     explicit HomeScreenController(QObject *parent = nullptr);
     ~HomeScreenController() override;
 
     qreal width() const { return m_width; }
     void setWidth(qreal width);
-    qreal scaleFactor() const { return m_scaleFactor; }
-    void setScaleFactor(qreal factor);
-    int gap() const { return qRound(designGap * m_scaleFactor); }
+    qreal height() const { return m_height; }
+    void setHeight(qreal height);
+    qreal scaleFactor() const;
+    int gap() const;
 
     // One row per logical screen, keyed "eq-screen-<number>": key,
     // screenNumber, paneWidth (inside the safe area), dynamic, bannerItems,
@@ -76,7 +76,7 @@ private:
     std::shared_ptr<ServiceMarketingActions> m_marketing;
     std::shared_ptr<ServiceConnectionHealth> m_health;
     qreal m_width = 0.0;
-    qreal m_scaleFactor = 1.0;
+    qreal m_height = 0.0;
     KeyedRowModel m_panes;
     KeyedRowModel m_spans;
 };
