@@ -322,8 +322,18 @@ private slots:
         const QPoint middle = queuePane.center().toPoint();
         QVERIFY(!near(nextFrame().pixel(middle), Qt::white, 10));
 
+        const auto dotsShown = [this] {
+            int shown = 0;
+            for (const QString &name : { u"onlineDotLeft"_s, u"onlineDotRight"_s })
+                for (QQuickItem *dot : itemsNamed(root(), name))
+                    shown += dot->isVisible() ? 1 : 0;
+            return shown;
+        };
+        QCOMPARE(dotsShown(), 4);
+
         const auto health = inject<ServiceConnectionHealth>();
         health->setOfflineFallback(true);
+        QCOMPARE(dotsShown(), 0);
         QQuickItem *stub = itemNamed(pane(1), u"offline-queue-stub"_s);
         QVERIFY(stub);
         QCOMPARE(sceneRectOf(stub), queuePane);
@@ -338,6 +348,7 @@ private slots:
 
         health->setOfflineFallback(false);
         QVERIFY(!itemNamed(pane(1), u"offline-queue-stub"_s));
+        QCOMPARE(dotsShown(), 4);
         frame = nextFrame();
         QVERIFY(!near(frame.pixel(middle), Qt::white, 10));
     }
