@@ -6,7 +6,12 @@
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/screen_logs_item.h"
 #include "support/libs/logger/screen_logs_model.h"
+#include "test_support.h"
+#include "tools/screen_logs_kiosk.h"
+#include "views/foundation/driven_clock.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -205,6 +210,34 @@ private slots:
         for (const QVariant &item : payload)
             names << item.toMap().value(u"name"_s).toString();
         QCOMPARE(names, QStringList({ u"Code"_s, u"Headers"_s, u"Body"_s }));
+    }
+
+    void savingWritesEveryEntryToATimedFile()
+    {
+        RegistryScope scope;
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'800'000'000'123);
+        ServiceRegistry::instance().registerSingleton<Clock>(std::make_shared<DrivenClock>(at));
+        QTemporaryDir folder;
+        const auto output = outputWith({ entry(u"I"_s, u"first"_s), entry(u"E"_s, u"second"_s) });
+        ScreenLogsModel model;
+        model.load(*output);
+
+        const ScreenLogsKiosk::Saved saved = ScreenLogsKiosk::save(model.allText(), folder.path());
+        QVERIFY(!saved.error);
+        QCOMPARE(
+            saved.path, QDir::toNativeSeparators(folder.filePath(u"logs-1800000000123.txt"_s)));
+        QFile file(saved.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), model.allText());
+        QCOMPARE(loggedMessages().filter(u"Логи сохранены: "_s).size(), 1);
+
+        // In the same millisecond the same file is written again.
+        QCOMPARE(ScreenLogsKiosk::save(u"again\n"_s, folder.path()).path, saved.path);
+        // A folder that cannot be made is reported, not thrown.
+        const ScreenLogsKiosk::Saved failed
+            = ScreenLogsKiosk::save(u"x"_s, saved.path + u"/inside-a-file"_s);
+        QVERIFY(failed.error);
+        QCOMPARE(loggedMessages().filter(u"Ошибка сохранения логов"_s).size(), 1);
     }
 
     void savingTakesEveryEntry()

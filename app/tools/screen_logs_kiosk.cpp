@@ -1,0 +1,36 @@
+#include "screen_logs_kiosk.h"
+
+#include "support/app/service_registry.h"
+#include "support/libs/logger/log.h"
+#include "views/foundation/clock.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+QString ScreenLogsKiosk::defaultFolder()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty())
+        return downloads;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+ScreenLogsKiosk::Saved ScreenLogsKiosk::save(const QString &text, const QString &folder)
+{
+    const QString directory = folder.isEmpty() ? defaultFolder() : folder;
+    const QString name
+        = u"logs-"_s + QString::number(inject<Clock>()->epochMilliseconds()) + u".txt"_s;
+    Saved saved { QDir::toNativeSeparators(QDir(directory).filePath(name)), std::nullopt };
+    QSaveFile file(QDir(directory).filePath(name));
+    if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly)
+        || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        saved.error = file.errorString();
+        logE(u"Ошибка сохранения логов"_s, *saved.error);
+        return saved;
+    }
+    logI(u"Логи сохранены: "_s + saved.path);
+    return saved;
+}
