@@ -3,6 +3,7 @@
 #include "support/libs/logger/log.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 
 using namespace Qt::StringLiterals;
@@ -31,3 +32,12 @@ QStringList registerAll()
 }
 
 } // namespace BundledFonts
+
+QString BundledFonts::drawnFamily(const QString &family)
+{
+    // A configured font whose file names another family is known under the
+    // configured name as a substitution (see ServiceEqContext).
+    if (QFontDatabase::hasFamily(family) || !QFont::substitutes(family).isEmpty())
+        return family;
+    return QString::fromLatin1(orderFontFamily);
+}

@@ -13,4 +13,10 @@ inline constexpr auto orderFontFamily = "Inter";
 // calls return the same families. Needs a QGuiApplication.
 QStringList registerAll();
 
+// The family to draw a designed family in: itself when the machine has it
+// (installed, or loaded under that name), else the bundled Inter. The
+// designed families of the dialogs and the loyalty plaque are commercial
+// fonts the application cannot ship.
+QString drawnFamily(const QString &family);
+
 } // namespace BundledFonts

@@ -69,8 +69,8 @@ Completion<QVariant> LogicalScreenOverlay::push(
     return overlay ? overlay->result() : settledWithNothing();
 }
 
-Completion<QVariant> LogicalScreenOverlay::push(
-    QQuickItem *context, const QUrl &source, std::optional<int> overlayScreenIndex)
+Completion<QVariant> LogicalScreenOverlay::push(QQuickItem *context, const QUrl &source,
+    std::optional<int> overlayScreenIndex, ChildPreparation prepare)
 {
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine) {
@@ -78,7 +78,8 @@ Completion<QVariant> LogicalScreenOverlay::push(
         return settledWithNothing();
     }
     auto *component = new QQmlComponent(engine, source);
-    LogicalScreenOverlay *overlay = open(context, component, overlayScreenIndex);
+    LogicalScreenOverlay *overlay
+        = open(context, component, overlayScreenIndex, std::move(prepare));
     if (!overlay) {
         delete component;
         return settledWithNothing();
@@ -87,8 +88,8 @@ Completion<QVariant> LogicalScreenOverlay::push(
     return overlay->result();
 }
 
-LogicalScreenOverlay *LogicalScreenOverlay::open(
-    QQuickItem *context, QQmlComponent *child, std::optional<int> overlayScreenIndex)
+LogicalScreenOverlay *LogicalScreenOverlay::open(QQuickItem *context, QQmlComponent *child,
+    std::optional<int> overlayScreenIndex, ChildPreparation prepare)
 {
     if (!overlayScreenIndex)
         overlayScreenIndex = maybeIndexOf(context);
@@ -97,7 +98,7 @@ LogicalScreenOverlay *LogicalScreenOverlay::open(
         logW(u"Оверлей логического экрана не открыт: в окне нет слоя оверлеев"_s);
         return nullptr;
     }
-    return stack->push(child, overlayScreenIndex);
+    return stack->push(child, overlayScreenIndex, std::move(prepare));
 }
 
 std::optional<int> LogicalScreenOverlay::maybeIndexOf(const QQuickItem *context)
@@ -171,8 +172,12 @@ void LogicalScreenOverlay::close(const QVariant &result)
 
 void LogicalScreenOverlay::adoptChild(QQuickItem *item)
 {
+    if (!item)
+        return;
+    if (m_prepare)
+        m_prepare(item, this);
     QQmlProperty scaleFactor(item, u"scaleFactor"_s);
-    if (!item || !scaleFactor.isWritable())
+    if (!scaleFactor.isWritable())
         return;
     const auto follow
         = [item, this] { QQmlProperty::write(item, u"scaleFactor"_s, m_paneScale.factor()); };

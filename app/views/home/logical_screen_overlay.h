@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QQmlComponent;
@@ -38,6 +39,9 @@ class LogicalScreenOverlay : public QQuickItem
     Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
 
 public:
+    // Runs on the child view once it is made, before it is first drawn.
+    using ChildPreparation = std::function<void(QQuickItem *child, LogicalScreenOverlay *overlay)>;
+
     explicit LogicalScreenOverlay(QQuickItem *parent = nullptr);
     ~LogicalScreenOverlay() override;
 
@@ -49,7 +53,7 @@ public:
         std::optional<int> overlayScreenIndex = std::nullopt);
     // The same with a component made from `source` in the engine of `context`.
     static Completion<QVariant> push(QQuickItem *context, const QUrl &source,
-        std::optional<int> overlayScreenIndex = std::nullopt);
+        std::optional<int> overlayScreenIndex = std::nullopt, ChildPreparation prepare = {});
     // The index of the nearest overlay around `context`; none outside overlays.
     static std::optional<int> maybeIndexOf(const QQuickItem *context);
     // Closes the nearest overlay around `context`; false outside overlays.
@@ -62,6 +66,10 @@ public:
 
     QQmlComponent *child() const { return m_child; }
     void setChild(QQmlComponent *child);
+    void setChildPreparation(ChildPreparation prepare) { m_prepare = std::move(prepare); }
+    // Whether a back request closes it (true unless told otherwise).
+    bool closesOnBack() const { return m_closesOnBack; }
+    void setClosesOnBack(bool closes) { m_closesOnBack = closes; }
 
     const LogicalScreenOverlayLayout &layout() const { return m_layout; }
     int paneCount() const { return m_layout.paneCount; }
@@ -98,13 +106,15 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    static LogicalScreenOverlay *open(
-        QQuickItem *context, QQmlComponent *child, std::optional<int> overlayScreenIndex);
+    static LogicalScreenOverlay *open(QQuickItem *context, QQmlComponent *child,
+        std::optional<int> overlayScreenIndex, ChildPreparation prepare = {});
     void relayout();
     void removeOnceFaded();
 
     std::optional<int> m_overlayScreenIndex;
     QPointer<QQmlComponent> m_child;
+    ChildPreparation m_prepare;
+    bool m_closesOnBack = true;
     LogicalScreenOverlayLayout m_layout;
     ScaleArea m_paneScale;
     bool m_shown = false;

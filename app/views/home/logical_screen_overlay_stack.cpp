@@ -50,8 +50,8 @@ LogicalScreenOverlay *LogicalScreenOverlayStack::top() const
     return nullptr;
 }
 
-LogicalScreenOverlay *LogicalScreenOverlayStack::push(
-    QQmlComponent *child, std::optional<int> overlayScreenIndex)
+LogicalScreenOverlay *LogicalScreenOverlayStack::push(QQmlComponent *child,
+    std::optional<int> overlayScreenIndex, LogicalScreenOverlay::ChildPreparation prepare)
 {
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
@@ -68,6 +68,7 @@ LogicalScreenOverlay *LogicalScreenOverlayStack::push(
     overlay->setParentItem(this);
     overlay->setSize(size());
     overlay->setOverlayScreenIndex(overlayScreenIndex);
+    overlay->setChildPreparation(std::move(prepare));
     overlay->setChild(child);
     view.completeCreate();
 
@@ -84,7 +85,10 @@ bool LogicalScreenOverlayStack::closeTop()
     LogicalScreenOverlay *overlay = top();
     if (!overlay)
         return false;
-    overlay->close();
+    // A back request on an overlay that only closes by its own buttons
+    // ends there.
+    if (overlay->closesOnBack())
+        overlay->close();
     return true;
 }
 

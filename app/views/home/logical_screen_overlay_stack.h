@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logical_screen_overlay.h"
+
 #include <QList>
 #include <QPointer>
 #include <QQuickItem>
@@ -7,7 +9,6 @@
 
 #include <optional>
 
-class LogicalScreenOverlay;
 class QQmlComponent;
 
 // The layer above the root navigator where logical-screen overlays are
@@ -35,7 +36,8 @@ public:
 
     // Opens an overlay showing `child` above the others and fades it in;
     // null when the overlay view could not be made.
-    LogicalScreenOverlay *push(QQmlComponent *child, std::optional<int> overlayScreenIndex);
+    LogicalScreenOverlay *push(QQmlComponent *child, std::optional<int> overlayScreenIndex,
+        LogicalScreenOverlay::ChildPreparation prepare = {});
     // Closes the top overlay without a result; false when none is open.
     Q_INVOKABLE bool closeTop();
 

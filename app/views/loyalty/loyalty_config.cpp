@@ -3,9 +3,6 @@
 #include "tools/bundled_fonts.h"
 #include "tools/tools_queue_color.h"
 
-#include <QFont>
-#include <QFontDatabase>
-
 namespace {
 
 QString trimmed(const std::optional<QString> &text)
@@ -56,9 +53,5 @@ std::pair<QString, QString> LoyaltyConfig::splitTitleLines(
 
 QString LoyaltyConfig::drawnFontFamily() const
 {
-    // A configured font whose file names another family is known under the
-    // configured name as a substitution (see ServiceEqContext).
-    if (QFontDatabase::hasFamily(fontFamily) || !QFont::substitutes(fontFamily).isEmpty())
-        return fontFamily;
-    return QString::fromLatin1(BundledFonts::orderFontFamily);
+    return BundledFonts::drawnFamily(fontFamily);
 }

@@ -52,3 +52,11 @@ void AlertController::press()
     if (action)
         action();
 }
+
+void AlertController::dismiss()
+{
+    m_countdown.cancel();
+    m_remaining.reset();
+    emit countdownChanged();
+    emit closeRequested(QVariant());
+}

@@ -37,6 +37,8 @@ public:
     std::optional<int> remainingSeconds() const { return m_remaining; }
 
     Q_INVOKABLE void press();
+    // Closed without its button (a tap beside the card): no result, no action.
+    Q_INVOKABLE void dismiss();
 
 signals:
     void alertChanged();

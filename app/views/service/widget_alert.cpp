@@ -1,5 +1,11 @@
 #include "widget_alert.h"
 
+#include "alert_controller.h"
+#include "views/home/logical_screen_overlay.h"
+
+#include <QQuickItem>
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 WidgetAlert WidgetAlert::errorRetry(std::function<void()> retry)
@@ -13,4 +19,18 @@ WidgetAlert WidgetAlert::errorRetry(std::function<void()> retry)
     alert.onPrimary = std::move(retry);
     alert.autoTapAfter = std::chrono::seconds(10);
     return alert;
+}
+
+Completion<QVariant> WidgetAlert::show(QQuickItem *context, bool cancellable) const
+{
+    const QUrl view(u"qrc:/qt/qml/Orvanta/views/service/WidgetAlert.qml"_s);
+    return LogicalScreenOverlay::push(context, view, std::nullopt,
+        [alert = *this, cancellable](QQuickItem *dialog, LogicalScreenOverlay *overlay) {
+            dialog->setProperty("cancellable", cancellable);
+            overlay->setClosesOnBack(cancellable);
+            auto *controller = dialog->property("controller").value<AlertController *>();
+            QObject::connect(controller, &AlertController::closeRequested, overlay,
+                [overlay](const QVariant &result) { overlay->close(result); });
+            controller->open(alert);
+        });
 }

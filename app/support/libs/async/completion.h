@@ -36,6 +36,12 @@ public:
     { }
 
     bool isCompleted() const { return m_state->outcome.has_value(); }
+    // The value it completed with; none while unsettled or when it failed.
+    std::optional<T> value() const
+    {
+        const T *value = m_state->outcome ? std::get_if<T>(&*m_state->outcome) : nullptr;
+        return value ? std::optional<T>(*value) : std::nullopt;
+    }
     // Whether both are copies of the same completion.
     bool operator==(const Completion &other) const { return m_state == other.m_state; }
 
