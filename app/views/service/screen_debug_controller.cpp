@@ -1,0 +1,93 @@
+#include "screen_debug_controller.h"
+
+#include "services/link/service_terminals.h"
+#include "services/service_payloads.h"
+#include "support/app/service_registry.h"
+#include "support/tools/tools_app_window.h"
+#include "views/home/logical_screen_overlay.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString notConnected = u"нет подключения"_s;
+const QString notKnown = u"не определён"_s;
+
+// The registry's service, or none when it is not there.
+template<class T> std::shared_ptr<T> registered()
+{
+    auto &registry = ServiceRegistry::instance();
+    return registry.isRegistered<T>() ? registry.get<T>() : nullptr;
+}
+
+QString valueOr(const QString &value, const QString &missing)
+{
+    return value.isEmpty() ? missing : value;
+}
+
+const Connection *pairedConnection()
+{
+    const auto payloads = registered<ServicePayloads>();
+    return payloads && payloads->payload() ? &payloads->payload()->payload.connection : nullptr;
+}
+
+} // namespace
+
+ScreenDebugController::ScreenDebugController(QObject *parent)
+    : QObject(parent)
+{
+    if (const auto window = registered<ToolsAppWindow>())
+        connect(window.get(), &ToolsAppWindow::windowedModeChanged, this,
+            &ScreenDebugController::windowedModeChanged);
+}
+
+QString ScreenDebugController::queueComponentLine() const
+{
+    const auto terminals = registered<ServiceTerminals>();
+    const QString id
+        = terminals && terminals->connectData() ? terminals->connectData()->id : QString();
+    return u"ID компонента очереди: "_s + valueOr(id, notConnected);
+}
+
+QString ScreenDebugController::terminalLine() const
+{
+    const auto terminals = registered<ServiceTerminals>();
+    return u"ID терминала: "_s + valueOr(terminals ? terminals->terminalId() : QString(), notKnown);
+}
+
+QString ScreenDebugController::pluginLine() const
+{
+    const Connection *connection = pairedConnection();
+    return u"ID плагина: "_s
+        + valueOr(connection ? connection->componentName : QString(), notKnown);
+}
+
+QString ScreenDebugController::pluginTerminalLine() const
+{
+    const Connection *connection = pairedConnection();
+    return u"ID терминала плагина: "_s
+        + valueOr(connection ? connection->terminalId : QString(), notKnown);
+}
+
+bool ScreenDebugController::windowedMode() const
+{
+    const auto window = registered<ToolsAppWindow>();
+    return window && window->windowedMode();
+}
+
+void ScreenDebugController::close(QQuickItem *view)
+{
+    LogicalScreenOverlay::closeEnclosing(view);
+}
+
+void ScreenDebugController::toggleWindowedMode()
+{
+    if (const auto window = registered<ToolsAppWindow>())
+        window->toggleWindowedMode();
+}
+
+void ScreenDebugController::exitApp()
+{
+    if (const auto window = registered<ToolsAppWindow>())
+        window->exitApp();
+}

@@ -1,0 +1,153 @@
+// The service menu in a real window on a virtual X display: opened by a tap
+// on the clock under the second of three logical screens of the home
+// screen, it stands on that pane with the identifiers of an unpaired board,
+// and its first button returns to the board.
+
+#include "configs/app_config.h"
+#include "home_store.h"
+#include "setup_di.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+#include "tools/bundled_fonts.h"
+#include "views/foundation/driven_clock.h"
+#include "views/home/logical_screen_overlay_stack.h"
+#include "window_probes.h"
+#include "xvfb_display.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QSize displaySize(5760, 1080);
+
+QRectF sceneRectOf(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+} // namespace
+
+class TestServiceMenuView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    std::unique_ptr<QQuickView> m_view;
+
+    QQuickItem *root() const { return m_view->rootObject(); }
+
+    // The board's root view with the home screen on its navigator.
+    bool showHome()
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->setColor(Qt::black);
+        m_view->setFlags(Qt::FramelessWindowHint);
+        m_view->setGeometry(QRect(QPoint(0, 0), displaySize));
+        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s));
+        if (m_view->status() != QQuickView::Ready)
+            return false;
+        m_view->show();
+        m_view->requestActivate();
+        if (!QTest::qWaitForWindowActive(m_view.get()))
+            return false;
+        QQuickItem *navigator = itemNamed(root(), u"navigator"_s);
+        QQmlExpression push(qmlContext(navigator), navigator,
+            u"push(Qt.resolvedUrl(\"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml\"), {}, "
+            "StackView.Immediate)"_s);
+        push.evaluate();
+        return !push.hasError() && itemNamed(root(), u"screenHome"_s);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(!BundledFonts::registerAll().isEmpty()); }
+
+    void init()
+    {
+        m_scope = std::make_unique<RegistryScope>();
+        m_cacheDir = std::make_unique<QTemporaryDir>();
+        auto &registry = ServiceRegistry::instance();
+        registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
+        setupDI();
+        registry.unregister<Clock>();
+        registry.registerSingleton<Clock>(
+            std::make_shared<DrivenClock>(QDateTime(QDate(2026, 6, 10), QTime(9, 0))));
+        const QString folder = m_cacheDir->path();
+        registry.unregister<ServiceBannerCache>();
+        registry.registerSingleton<ServiceBannerCache>(
+            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
+        registry.unregister<ServiceIconCache>();
+        registry.registerSingleton<ServiceIconCache>(
+            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
+        inject<ToolsStorage>()->init();
+        HomeStore::storePlugin();
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        deleteReleasedItems();
+        m_scope.reset();
+        m_cacheDir.reset();
+    }
+
+    void theClockOfAPaneOpensTheMenuOnThatPane()
+    {
+        HomeStore::applyAppConfig(
+            uR"({"screens": [{"number": 1}, {"number": 2}, {"number": 3}]})"_s);
+        QVERIFY(showHome());
+        const QList<QQuickItem *> times = itemsNamed(root(), u"time"_s);
+        QCOMPARE(times.size(), 3);
+        const QRectF secondPane = sceneRectOf(itemNamed(root(), u"eq-screen-2"_s));
+
+        QTest::mouseClick(
+            m_view.get(), Qt::LeftButton, {}, sceneRectOf(times[1]).center().toPoint());
+        QTRY_VERIFY(itemNamed(root(), u"screenDebug"_s));
+        QQuickItem *menu = itemNamed(root(), u"screenDebug"_s);
+        const QRectF menuRect = sceneRectOf(menu);
+        QCOMPARE(menuRect.left(), secondPane.left());
+        QCOMPARE(menuRect.width(), secondPane.width());
+
+        QCOMPARE(itemNamed(menu, u"identifierText"_s)->property("text").toString(),
+            u"ID компонента очереди: нет подключения\nID терминала: не определён\n"
+            "ID плагина: не определён\nID терминала плагина: не определён"_s);
+        auto *overlays
+            = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
+        QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
+        keepGrab(m_view->grabWindow(), u"service-menu-pane-2"_s);
+
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+            sceneRectOf(itemNamed(menu, u"backToBoard"_s)).center().toPoint());
+        QTRY_COMPARE(overlays->depth(), 0);
+        QVERIFY(itemNamed(root(), u"screenHome"_s)->isVisible());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    XvfbDisplay display(displaySize);
+    if (!display.isReady()) {
+        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
+        return 0;
+    }
+    qputenv("DISPLAY", display.name().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    TestServiceMenuView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_service_menu_view.moc"
