@@ -134,6 +134,48 @@ private slots:
         QTRY_COMPARE(overlays->depth(), 0);
         QVERIFY(itemNamed(root(), u"screenHome"_s)->isVisible());
     }
+
+    void theConfigEditorShowsWhyATextIsRefused()
+    {
+        QVERIFY(showHome());
+        auto *overlays
+            = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
+        const auto click = [this](QQuickItem *item) {
+            QTest::mouseClick(
+                m_view.get(), Qt::LeftButton, {}, sceneRectOf(item).center().toPoint());
+        };
+        click(itemsNamed(root(), u"time"_s).first());
+        QTRY_VERIFY(itemNamed(root(), u"configEditor"_s));
+        click(itemNamed(root(), u"configEditor"_s));
+        QTRY_VERIFY(itemNamed(root(), u"configText"_s));
+        QQuickItem *text = itemNamed(root(), u"configText"_s);
+        QVERIFY(text->property("text").toString().contains(u"\"PluginEnabled\": true"_s));
+        QTRY_VERIFY(overlays->top()->opacity() == 1);
+
+        // Typed by hand: everything replaced by an array.
+        click(text);
+        QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const char key : { '[', '1', ']' })
+            QTest::keyClick(m_view.get(), key);
+        QCOMPARE(text->property("text").toString(), u"[1]"_s);
+        click(itemNamed(root(), u"format"_s));
+        QQuickItem *error = itemNamed(root(), u"errorText"_s);
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->property("text").toString(), u"Ожидался JSON-объект"_s);
+        QTRY_VERIFY(itemNamed(root(), u"alertTitle"_s));
+        QCOMPARE(itemNamed(root(), u"alertTitle"_s)->property("text").toString(), u"ОШИБКА JSON"_s);
+        QCOMPARE(overlays->depth(), 3);
+        QTRY_VERIFY(overlays->top()->opacity() == 1);
+        keepGrab(m_view->grabWindow(), u"config-editor-refused"_s);
+
+        click(itemNamed(root(), u"alertButton"_s));
+        QCOMPARE(overlays->depth(), 2);
+        // An edit takes the reason away.
+        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
+        QVERIFY(!error->isVisible());
+        click(itemNamed(root(), u"back"_s));
+        QCOMPARE(overlays->depth(), 1);
+    }
 };
 
 int main(int argc, char *argv[])

@@ -160,7 +160,9 @@ void LogicalScreenOverlay::close(const QVariant &result)
     m_closing = true;
     m_result.complete(result);
     emit closed(result);
-    // Fading out, it lets presses through to what comes back into view.
+    // Fading out, neither it nor its child takes presses: they go to what
+    // comes back into view.
+    setEnabled(false);
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptTouchEvents(false);
     if (m_shown) {

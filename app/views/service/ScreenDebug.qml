@@ -68,6 +68,14 @@ Rectangle {
             }
 
             DebugActionButton {
+                objectName: "configEditor"
+                width: parent.width
+                label: "Настройка конфига"
+                scaleFactor: root.s
+                onPressed: menu.openConfigEditor(root)
+            }
+
+            DebugActionButton {
                 objectName: "windowedMode"
                 width: parent.width
                 label: menu.windowedMode ? "Отключить режим окна" : "Открыть в окне"

@@ -5,6 +5,8 @@
 #include "services/eq_static_config_parser.h"
 #include "services/link/service_eq_local_config.h"
 #include "support/app/service_registry.h"
+#include "views/home/logical_screen_overlay.h"
+#include "widget_alert.h"
 
 using namespace Qt::StringLiterals;
 
@@ -57,7 +59,7 @@ void EqConfigEditorController::format()
 {
     const std::optional<Json> config = parseValidated();
     if (!config) {
-        emit alertRequested(u"Ошибка JSON"_s,
+        showAlert(u"Ошибка JSON"_s,
             m_errorText.isEmpty() ? u"Исправьте JSON перед форматированием"_s : m_errorText, true);
         return;
     }
@@ -70,7 +72,7 @@ void EqConfigEditorController::save()
         return;
     std::optional<Json> config = parseValidated();
     if (!config) {
-        emit alertRequested(u"Ошибка валидации"_s,
+        showAlert(u"Ошибка валидации"_s,
             m_errorText.isEmpty() ? u"Исправьте JSON перед сохранением"_s : m_errorText, true);
         return;
     }
@@ -90,10 +92,9 @@ QCoro::Task<> EqConfigEditorController::saveValidated(Json config)
     if (!alive)
         co_return;
     if (failure)
-        emit alertRequested(u"Ошибка сохранения"_s, *failure, true);
+        showAlert(u"Ошибка сохранения"_s, *failure, true);
     else
-        emit alertRequested(
-            u"Сохранено"_s, u"Конфиг применён и отправлен в сервис терминалов"_s, false);
+        showAlert(u"Сохранено"_s, u"Конфиг применён и отправлен в сервис терминалов"_s, false);
     setSaving(false);
 }
 
@@ -111,4 +112,24 @@ void EqConfigEditorController::setSaving(bool saving)
         return;
     m_saving = saving;
     emit savingChanged();
+}
+
+void EqConfigEditorController::close(QQuickItem *view)
+{
+    if (!m_saving)
+        LogicalScreenOverlay::closeEnclosing(view);
+}
+
+void EqConfigEditorController::showAlert(
+    const QString &title, const QString &message, bool errorLabel)
+{
+    emit alertRequested(title, message, errorLabel);
+    if (!m_view)
+        return;
+    WidgetAlert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.buttonLabel = u"OK"_s;
+    alert.errorLabel = errorLabel;
+    alert.show(m_view);
 }

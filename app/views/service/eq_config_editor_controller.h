@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -22,6 +24,8 @@ class EqConfigEditorController : public QObject
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
+    // The screen, over which the alerts are shown; none in tests.
+    Q_PROPERTY(QQuickItem *view MEMBER m_view)
 
 public:
     explicit EqConfigEditorController(QObject *parent = nullptr);
@@ -38,6 +42,8 @@ public:
 
     Q_INVOKABLE void format();
     Q_INVOKABLE void save();
+    // "Назад": closes the editor unless it is saving.
+    Q_INVOKABLE void close(QQuickItem *view);
 
 signals:
     void textChanged();
@@ -50,9 +56,11 @@ private:
     QCoro::Task<> saveValidated(Json config);
     void setErrorText(const QString &text);
     void setSaving(bool saving);
+    void showAlert(const QString &title, const QString &message, bool errorLabel);
 
     QString m_text;
     QString m_errorText;
     bool m_saving = false;
+    QPointer<QQuickItem> m_view;
     ViewEpoch m_alive; // its tickets go stale with the screen
 };

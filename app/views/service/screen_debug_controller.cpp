@@ -6,6 +6,8 @@
 #include "support/tools/tools_app_window.h"
 #include "views/home/logical_screen_overlay.h"
 
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -78,6 +80,12 @@ bool ScreenDebugController::windowedMode() const
 void ScreenDebugController::close(QQuickItem *view)
 {
     LogicalScreenOverlay::closeEnclosing(view);
+}
+
+void ScreenDebugController::openConfigEditor(QQuickItem *view)
+{
+    LogicalScreenOverlay::push(
+        view, QUrl(u"qrc:/qt/qml/Orvanta/views/service/ScreenEqConfigEditor.qml"_s));
 }
 
 void ScreenDebugController::toggleWindowedMode()
