@@ -2,7 +2,10 @@
 
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/screen_logs_model.h"
 #include "views/foundation/clock.h"
+#include "views/home/logical_screen_overlay.h"
+#include "views/service/widget_alert.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -18,7 +21,24 @@ QString ScreenLogsKiosk::defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-ScreenLogsKiosk::Saved ScreenLogsKiosk::save(const QString &text, const QString &folder)
+QVariantMap ScreenLogsKiosk::save(ScreenLogsModel *logs, QQuickItem *view) const
+{
+    const Saved saved = saveText(logs ? logs->allText() : QString());
+    WidgetAlert result;
+    result.title = saved.error ? u"Ошибка сохранения"_s : u"Логи сохранены"_s;
+    result.message = saved.error.value_or(saved.path);
+    result.buttonLabel = u"OK"_s;
+    if (view)
+        result.show(view);
+    return { { u"title"_s, result.title }, { u"text"_s, *result.message } };
+}
+
+void ScreenLogsKiosk::close(QQuickItem *view) const
+{
+    LogicalScreenOverlay::closeEnclosing(view);
+}
+
+ScreenLogsKiosk::Saved ScreenLogsKiosk::saveText(const QString &text, const QString &folder)
 {
     const QString directory = folder.isEmpty() ? defaultFolder() : folder;
     const QString name

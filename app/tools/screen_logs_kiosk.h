@@ -1,14 +1,24 @@
 #pragma once
 
+#include <QObject>
+#include <QQuickItem>
 #include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+class ScreenLogsModel;
 
 // Saving the log viewer's entries on the kiosk: the whole kept log as a text
 // file "logs-<milliseconds since the epoch>.txt" in the user's downloads
 // folder (the application's documents folder when there is none).
-class ScreenLogsKiosk
+class ScreenLogsKiosk : public QObject
 {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
 public:
     struct Saved
     {
@@ -16,8 +26,15 @@ public:
         std::optional<QString> error;
     };
 
+    // Every entry the viewer read, then the result over `view` (when
+    // given); {"title", "text"} of the result.
+    Q_INVOKABLE QVariantMap save(ScreenLogsModel *logs, QQuickItem *view = nullptr) const;
+
+    // Closes the viewer `view` shows in.
+    Q_INVOKABLE void close(QQuickItem *view) const;
+
     // `folder` overrides where the file goes (tests); the time is the
     // registry's clock.
-    static Saved save(const QString &text, const QString &folder = {});
+    static Saved saveText(const QString &text, const QString &folder = {});
     static QString defaultFolder();
 };

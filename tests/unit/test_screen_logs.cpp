@@ -222,7 +222,7 @@ private slots:
         ScreenLogsModel model;
         model.load(*output);
 
-        const ScreenLogsKiosk::Saved saved = ScreenLogsKiosk::save(model.allText(), folder.path());
+        const ScreenLogsKiosk::Saved saved = ScreenLogsKiosk::saveText(model.allText(), folder.path());
         QVERIFY(!saved.error);
         QCOMPARE(
             saved.path, QDir::toNativeSeparators(folder.filePath(u"logs-1800000000123.txt"_s)));
@@ -232,10 +232,10 @@ private slots:
         QCOMPARE(loggedMessages().filter(u"Логи сохранены: "_s).size(), 1);
 
         // In the same millisecond the same file is written again.
-        QCOMPARE(ScreenLogsKiosk::save(u"again\n"_s, folder.path()).path, saved.path);
+        QCOMPARE(ScreenLogsKiosk::saveText(u"again\n"_s, folder.path()).path, saved.path);
         // A folder that cannot be made is reported, not thrown.
         const ScreenLogsKiosk::Saved failed
-            = ScreenLogsKiosk::save(u"x"_s, saved.path + u"/inside-a-file"_s);
+            = ScreenLogsKiosk::saveText(u"x"_s, saved.path + u"/inside-a-file"_s);
         QVERIFY(failed.error);
         QCOMPARE(loggedMessages().filter(u"Ошибка сохранения логов"_s).size(), 1);
     }

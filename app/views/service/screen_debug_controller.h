@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-class QQuickItem;
 
 // The logic of the service menu (ScreenDebug.qml): the identifiers of the
 // pairing and the connection, read afresh on every `refresh`, the window

@@ -3,29 +3,12 @@
 #include "limited_console_output.h"
 #include "support/app/service_registry.h"
 #include "support/libs/debug/debug_payload.h"
+#include "support/tools/tools_flushbar.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The text with every case-insensitive match of `search` bold on red, as
-// rich text.
-QString marked(const QString &text, const QString &search)
-{
-    if (search.isEmpty())
-        return text.toHtmlEscaped();
-    QString html;
-    const QString lower = text.toLower();
-    qsizetype done = 0;
-    for (qsizetype at = lower.indexOf(search); at >= 0; at = lower.indexOf(search, done)) {
-        html += text.mid(done, at - done).toHtmlEscaped() + u"<b style=\"background-color:red\">"_s
-            + text.mid(at, search.size()).toHtmlEscaped() + u"</b>"_s;
-        done = at + search.size();
-    }
-    return html + text.mid(done).toHtmlEscaped();
-}
-
-} // namespace
 
 ScreenLogsModel::ScreenLogsModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -174,6 +157,31 @@ QVariantList ScreenLogsModel::payload(const ScreenLogsItem &item) const
     else
         payload.putText(u"Body"_s, item.data);
     return payload.toVariant();
+}
+
+QString ScreenLogsModel::marked(const QString &text, const QString &search)
+{
+    if (search.isEmpty())
+        return text.toHtmlEscaped();
+    QString html;
+    const QString lower = text.toLower();
+    qsizetype done = 0;
+    for (qsizetype at = lower.indexOf(search); at >= 0; at = lower.indexOf(search, done)) {
+        html += text.mid(done, at - done).toHtmlEscaped() + u"<b style=\"background-color:red\">"_s
+            + text.mid(at, search.size()).toHtmlEscaped() + u"</b>"_s;
+        done = at + search.size();
+    }
+    return html + text.mid(done).toHtmlEscaped();
+}
+
+void ScreenLogsModel::copy(int row)
+{
+    const QString text = rawText(row);
+    if (text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    if (ServiceRegistry::instance().isRegistered<ToolsFlushbar>())
+        inject<ToolsFlushbar>()->showMessage();
 }
 
 int ScreenLogsModel::rowCount(const QModelIndex &parent) const

@@ -68,6 +68,13 @@ public:
     const ScreenLogsItem &displayed(int row) const { return m_items[m_displayed[row]]; }
     const QList<ScreenLogsItem> &items() const { return m_items; }
 
+    // The text with every case-insensitive match of `search` (lower-cased)
+    // bold on red, as rich text.
+    static QString marked(const QString &text, const QString &search);
+
+    // Puts the entry on the clipboard and says so.
+    Q_INVOKABLE void copy(int row);
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
