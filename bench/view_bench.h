@@ -63,7 +63,8 @@ struct SceneDeleter
 };
 using Scene = std::unique_ptr<QQuickView, SceneDeleter>;
 
-inline Scene showScene(const QByteArray &qml, const QVariantMap &properties)
+inline Scene showScene(
+    const QByteArray &qml, const QVariantMap &properties, const QSize &size = windowSize)
 {
     static QTemporaryDir scenes;
     static int count = 0;
@@ -75,7 +76,7 @@ inline Scene showScene(const QByteArray &qml, const QVariantMap &properties)
     Scene view(new QQuickView);
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(windowSize);
+    view->resize(size);
     view->setInitialProperties(properties);
     view->setSource(QUrl::fromLocalFile(file));
     if (view->status() != QQuickView::Ready) {
