@@ -102,9 +102,10 @@ void HomeScreenController::rebuild()
     m_spans.setRows(spanRows(screens, targeted));
 }
 
-QVariantList HomeScreenController::sharedValues() const
+QVariantHash HomeScreenController::sharedValues() const
 {
-    return { columnPageIntervalMs(), rotationIntervalMs(), scaleFactor() };
+    return { { u"columnPageInterval"_s, columnPageIntervalMs() },
+        { u"rotationInterval"_s, rotationIntervalMs() }, { u"scaleFactor"_s, scaleFactor() } };
 }
 
 // Per screen, whether the active marketing show covers it.
@@ -143,14 +144,16 @@ QList<KeyedRowModel::Row> HomeScreenController::paneRows(
         const bool dynamic = screen.dynamicEnabled;
         const QList<EqBannerItem> banners
             = config ? config->bannerItemsForScreen(screen) : QList<EqBannerItem>();
-        rows << KeyedRowModel::Row { u"eq-screen-"_s + QString::number(screen.number),
-            QVariantList { int(screen.number), int(panes[i].width()), dynamic,
-                QVariant::fromValue(banners),
-                QVariant::fromValue(dynamic ? inWork : QList<QueueOrder>()),
-                QVariant::fromValue(dynamic ? ready : QList<QueueOrder>()),
-                dynamic ? int(inWork.size() + ready.size()) : 0,
-                dynamic ? loyaltyValue : QVariant(), visual, offline && dynamic, targeted.value(i) }
-                + sharedValues() };
+        QVariantHash values = sharedValues();
+        values.insert(
+            { { u"screenNumber"_s, int(screen.number) }, { u"paneWidth"_s, int(panes[i].width()) },
+                { u"dynamic"_s, dynamic }, { u"bannerItems"_s, QVariant::fromValue(banners) },
+                { u"inWorkOrders"_s, QVariant::fromValue(dynamic ? inWork : QList<QueueOrder>()) },
+                { u"readyOrders"_s, QVariant::fromValue(dynamic ? ready : QList<QueueOrder>()) },
+                { u"orderCount"_s, dynamic ? int(inWork.size() + ready.size()) : 0 },
+                { u"loyalty"_s, dynamic ? loyaltyValue : QVariant() }, { u"visual"_s, visual },
+                { u"offlineStub"_s, offline && dynamic }, { u"paused"_s, targeted.value(i) } });
+        rows << KeyedRowModel::Row { u"eq-screen-"_s + QString::number(screen.number), values };
     }
     return rows;
 }
@@ -167,11 +170,12 @@ QList<KeyedRowModel::Row> HomeScreenController::spanRows(
     for (const ScreenPaneSpan &span : ToolsScreenLayout::contiguousTargetSpans(targeted)) {
         const double left = rects[span.first].left;
         const double right = rects[span.last].left + rects[span.last].width;
-        rows << KeyedRowModel::Row { u"marketing-span-"_s + QString::number(span.first) + u'-'
-                + QString::number(span.last),
-            QVariantList { int(screens[span.first].number), left, right - left,
-                QVariant::fromValue(show->item().bannerItems) }
-                + sharedValues() };
+        QVariantHash values = sharedValues();
+        values.insert({ { u"screenNumber"_s, int(screens[span.first].number) },
+            { u"spanX"_s, left }, { u"spanWidth"_s, right - left },
+            { u"bannerItems"_s, QVariant::fromValue(show->item().bannerItems) } });
+        rows << KeyedRowModel::Row { u"marketing-span-%1-%2"_s.arg(span.first).arg(span.last),
+            values };
     }
     return rows;
 }

@@ -65,7 +65,7 @@ signals:
 private:
     void rebuild();
     QList<bool> marketingTargets(const QList<EqScreenConfig> &screens) const;
-    QVariantList sharedValues() const;
+    QVariantHash sharedValues() const;
     QList<KeyedRowModel::Row> paneRows(
         const QList<EqScreenConfig> &screens, const QList<bool> &targeted) const;
     QList<KeyedRowModel::Row> spanRows(

@@ -15,9 +15,11 @@ void KeyedRowModel::setRows(const QList<Row> &rows)
     }
     for (int i = 0; i < rows.size(); ++i) {
         QList<int> changed;
-        for (int role = 0; role < m_roleNames.size(); ++role)
-            if (rows[i].values.value(role) != m_rows[i].values.value(role))
+        for (int role = 0; role < m_roleNames.size(); ++role) {
+            const QString name = QString::fromLatin1(m_roleNames[role]);
+            if (rows[i].values.value(name) != m_rows[i].values.value(name))
                 changed << keyRole + 1 + role;
+        }
         if (changed.isEmpty())
             continue;
         m_rows[i] = rows[i];
@@ -27,10 +29,9 @@ void KeyedRowModel::setRows(const QList<Row> &rows)
 
 QVariant KeyedRowModel::value(const QString &key, const QByteArray &role) const
 {
-    const qsizetype column = m_roleNames.indexOf(role);
     for (const Row &row : m_rows)
         if (row.key == key)
-            return row.values.value(column);
+            return row.values.value(QString::fromLatin1(role));
     return {};
 }
 
@@ -52,7 +53,7 @@ QVariant KeyedRowModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows[index.row()];
     if (role == keyRole)
         return row.key;
-    return row.values.value(role - keyRole - 1);
+    return row.values.value(QString::fromLatin1(m_roleNames.value(role - keyRole - 1)));
 }
 
 QHash<int, QByteArray> KeyedRowModel::roleNames() const

@@ -2,7 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QByteArrayList>
-#include <QVariantList>
+#include <QVariantHash>
 #include <QtQml/qqmlregistration.h>
 
 // Rows with a key and one value per role, for a Repeater whose delegates
@@ -19,12 +19,12 @@ public:
     struct Row
     {
         QString key;
-        QVariantList values; // in the order of the role names
+        QVariantHash values; // by role name; a missing role reads as invalid
 
         bool operator==(const Row &) const = default;
     };
 
-    // The first role is always "key"; `roleNames` are the others, in order.
+    // The first role is always "key"; `roleNames` are the others.
     explicit KeyedRowModel(QByteArrayList roleNames, QObject *parent = nullptr);
 
     void setRows(const QList<Row> &rows);
