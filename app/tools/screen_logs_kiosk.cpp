@@ -2,7 +2,7 @@
 
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
-#include "support/libs/logger/screen_logs_model.h"
+#include "support/libs/logger/screen_logs_controller.h"
 #include "views/foundation/clock.h"
 #include "views/home/logical_screen_overlay.h"
 #include "views/service/widget_alert.h"
@@ -21,9 +21,9 @@ QString ScreenLogsKiosk::defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QVariantMap ScreenLogsKiosk::save(ScreenLogsModel *logs, QQuickItem *view) const
+QVariantMap ScreenLogsKiosk::save(ScreenLogsController *viewer, QQuickItem *view) const
 {
-    const Saved saved = saveText(logs ? logs->allText() : QString());
+    const Saved saved = saveText(viewer ? viewer->logs()->allText() : QString());
     WidgetAlert result;
     result.title = saved.error ? u"Ошибка сохранения"_s : u"Логи сохранены"_s;
     result.message = saved.error.value_or(saved.path);

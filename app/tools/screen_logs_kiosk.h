@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class ScreenLogsModel;
+class ScreenLogsController;
 
 // Saving the log viewer's entries on the kiosk: the whole kept log as a text
 // file "logs-<milliseconds since the epoch>.txt" in the user's downloads
@@ -28,7 +28,7 @@ public:
 
     // Every entry the viewer read, then the result over `view` (when
     // given); {"title", "text"} of the result.
-    Q_INVOKABLE QVariantMap save(ScreenLogsModel *logs, QQuickItem *view = nullptr) const;
+    Q_INVOKABLE QVariantMap save(ScreenLogsController *viewer, QQuickItem *view = nullptr) const;
 
     // Closes the viewer `view` shows in.
     Q_INVOKABLE void close(QQuickItem *view) const;

@@ -6,6 +6,8 @@
 #include "configs/app_config.h"
 #include "home_store.h"
 #include "setup_di.h"
+#include "support/libs/logger/log.h"
+#include "support/libs/logger/tagged_logger.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
@@ -133,6 +135,49 @@ private slots:
             sceneRectOf(itemNamed(menu, u"backToBoard"_s)).center().toPoint());
         QTRY_COMPARE(overlays->depth(), 0);
         QVERIFY(itemNamed(root(), u"screenHome"_s)->isVisible());
+    }
+
+    void theLogViewerFindsARequestAndShowsItsParts()
+    {
+        // A full kept log (5,000 entries at most), the last an answer of the sim.
+        for (int i = 0; i < 4999; ++i)
+            logI(u"Request => [GET http://127.0.0.1:9/api/v1/ping/%1] headers[] data[]"_s.arg(i));
+        TaggedLogger::info(u"Request"_s,
+            u"<= [GET http://127.0.0.1:9/api/v1/terminals/t1] code[200] "
+            "headers[Authorization: Bearer ***] data[{\"id\": \"t1\", \"tags\": [1, 2]}]"_s);
+        QVERIFY(showHome());
+        const auto click = [this](QQuickItem *item) {
+            QTest::mouseClick(
+                m_view.get(), Qt::LeftButton, {}, sceneRectOf(item).center().toPoint());
+        };
+        click(itemsNamed(root(), u"time"_s).first());
+        QTRY_VERIFY(itemNamed(root(), u"logs"_s));
+        click(itemNamed(root(), u"logs"_s));
+        QTRY_VERIFY(itemNamed(root(), u"logList"_s));
+        auto *list = itemNamed(root(), u"logList"_s);
+        QTRY_VERIFY(list->property("count").toInt() >= 4000);
+        // Only the rows in view are made.
+        const int made = int(itemsNamed(list, u"logEntry"_s).size());
+        QVERIFY2(made < 200, qPrintable(QString::number(made)));
+
+        click(itemNamed(root(), u"logsSearch"_s));
+        for (const char key : { 't', 'e', 'r', 'm', 'i', 'n', 'a', 'l', 's' })
+            QTest::keyClick(m_view.get(), key);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QQuickItem *entry = itemNamed(list, u"logEntry"_s);
+        QTRY_VERIFY(entry && entry->isVisible());
+        click(entry);
+        QTRY_VERIFY(itemNamed(entry, u"debugRow"_s));
+        QStringList rows;
+        for (QQuickItem *row : itemsNamed(entry, u"debugRow"_s))
+            rows << row->property("text").toString();
+        QCOMPARE(rows.first(), u"Code"_s);
+        QVERIFY(rows.contains(u"Headers"_s));
+        QVERIFY(rows.contains(u"Body"_s));
+        QVERIFY(rows.contains(u"id: t1"_s));
+        QVERIFY(rows.contains(u"tags  [ 2 ]"_s));
+        QTRY_VERIFY(itemNamed(root(), u"screenLogs"_s)->isVisible());
+        keepGrab(m_view->grabWindow(), u"log-viewer-request"_s);
     }
 
     void theConfigEditorShowsWhyATextIsRefused()

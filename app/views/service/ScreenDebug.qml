@@ -68,6 +68,14 @@ Rectangle {
             }
 
             DebugActionButton {
+                objectName: "logs"
+                width: parent.width
+                label: "Логи"
+                scaleFactor: root.s
+                onPressed: menu.openLogs(root)
+            }
+
+            DebugActionButton {
                 objectName: "configEditor"
                 width: parent.width
                 label: "Настройка конфига"

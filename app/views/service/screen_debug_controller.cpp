@@ -4,6 +4,7 @@
 #include "services/service_payloads.h"
 #include "support/app/service_registry.h"
 #include "support/tools/tools_app_window.h"
+#include "tools/tools_logs.h"
 #include "views/home/logical_screen_overlay.h"
 
 #include <QUrl>
@@ -80,6 +81,11 @@ bool ScreenDebugController::windowedMode() const
 void ScreenDebugController::close(QQuickItem *view)
 {
     LogicalScreenOverlay::closeEnclosing(view);
+}
+
+void ScreenDebugController::openLogs(QQuickItem *view)
+{
+    ToolsLogs::open(view);
 }
 
 void ScreenDebugController::openConfigEditor(QQuickItem *view)

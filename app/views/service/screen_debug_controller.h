@@ -30,6 +30,7 @@ public:
     Q_INVOKABLE void refresh() { emit identifiersChanged(); }
     // Back to the screen below the menu.
     Q_INVOKABLE void close(QQuickItem *view);
+    Q_INVOKABLE void openLogs(QQuickItem *view);
     Q_INVOKABLE void openConfigEditor(QQuickItem *view);
     Q_INVOKABLE void toggleWindowedMode();
     Q_INVOKABLE void exitApp();

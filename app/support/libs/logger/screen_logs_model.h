@@ -17,7 +17,7 @@ class LimitedConsoleOutput;
 class ScreenLogsModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
+    QML_ANONYMOUS
     Q_PROPERTY(QStringList filterNames READ filterNames WRITE setFilterNames NOTIFY filtersChanged)
     Q_PROPERTY(QStringList included READ included NOTIFY filtersChanged)
     Q_PROPERTY(QStringList excluded READ excluded NOTIFY filtersChanged)

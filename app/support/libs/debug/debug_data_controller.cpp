@@ -1,0 +1,8 @@
+#include "debug_data_controller.h"
+
+DebugDataController::DebugDataController(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_rows, &DebugDataModel::payloadChanged, this, &DebugDataController::payloadChanged);
+    connect(&m_rows, &DebugDataModel::searchChanged, this, &DebugDataController::searchChanged);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "debug_data_model.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// What WidgetDebugData.qml holds: the rows of one payload. The view gives
+// `rows` to its repeater and goes through here for everything else.
+class DebugDataController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(DebugDataModel *rows READ rows CONSTANT)
+    Q_PROPERTY(QVariantList payload READ payload WRITE setPayload NOTIFY payloadChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    // DebugDataModel::Kind for the view.
+    Q_PROPERTY(int itemKind READ itemKind CONSTANT)
+    Q_PROPERTY(int listKind READ listKind CONSTANT)
+
+public:
+    explicit DebugDataController(QObject *parent = nullptr);
+
+    DebugDataModel *rows() { return &m_rows; }
+    QVariantList payload() const { return m_rows.payload(); }
+    void setPayload(const QVariantList &payload) { m_rows.setPayload(payload); }
+    QString search() const { return m_rows.search(); }
+    void setSearch(const QString &search) { m_rows.setSearch(search); }
+    static int itemKind() { return int(DebugDataModel::Kind::Item); }
+    static int listKind() { return int(DebugDataModel::Kind::List); }
+
+    Q_INVOKABLE void toggle(int row) { m_rows.toggle(row); }
+
+signals:
+    void payloadChanged();
+    void searchChanged();
+
+private:
+    DebugDataModel m_rows;
+};

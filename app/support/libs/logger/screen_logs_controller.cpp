@@ -1,0 +1,13 @@
+#include "screen_logs_controller.h"
+
+ScreenLogsController::ScreenLogsController(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_logs, &ScreenLogsModel::filtersChanged, this, [this] {
+        ++m_filtersRevision;
+        emit filtersChanged();
+    });
+    connect(&m_logs, &ScreenLogsModel::searchTextChanged, this,
+        &ScreenLogsController::searchTextChanged);
+    m_logs.reload();
+}
