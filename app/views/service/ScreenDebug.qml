@@ -83,6 +83,11 @@ Rectangle {
                 onPressed: menu.openConfigEditor(root)
             }
 
+            WidgetDebugAutorunSwitch {
+                width: parent.width
+                scaleFactor: root.s
+            }
+
             DebugActionButton {
                 objectName: "windowedMode"
                 width: parent.width
