@@ -82,15 +82,9 @@ std::optional<QDateTime> queueFreshness(const ElectronicQueueDynamicContext &con
     return latest;
 }
 
-template<class T> std::shared_ptr<T> optionalService()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.isRegistered<T>() ? registry.get<T>() : nullptr;
-}
-
 std::optional<QString> cachedIconPath(const QString &address)
 {
-    const auto cache = optionalService<ServiceIconCache>();
+    const auto cache = injectIfRegistered<ServiceIconCache>();
     return cache ? cache->pathFor(address) : std::nullopt;
 }
 
@@ -612,7 +606,8 @@ std::optional<EqPluginStaticConfig> ServiceEqContext::pluginStatic() const
 {
     if (m_pluginStatics.isEmpty())
         return std::nullopt;
-    if (const auto payloads = optionalService<ServicePayloads>(); payloads && payloads->payload()) {
+    if (const auto payloads = injectIfRegistered<ServicePayloads>();
+        payloads && payloads->payload()) {
         const QString paired = payloads->payload()->payload.connection.terminalId.trimmed();
         if (!paired.isEmpty() && m_pluginStatics.contains(paired))
             return m_pluginStatics.value(paired);

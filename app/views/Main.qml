@@ -6,7 +6,9 @@ import "start"
 // The root of the board: a navigator whose first screen is the start screen,
 // inside a back guard that never lets a back request leave the first screen.
 // Logical-screen overlays open in a layer above the navigator, so the
-// screen below them stays visible. The pointer hides while the mouse rests.
+// screen below them stays visible. Above everything: the progress overlay
+// the requests share and the notifications. The pointer hides while the
+// mouse rests.
 Item {
     id: root
     focus: true
@@ -16,7 +18,9 @@ Item {
     Keys.onPressed: event => {
         if (event.key !== Qt.Key_Back && event.key !== Qt.Key_Escape)
             return
-        if (!overlays.closeTop() && navigator.depth > 1)
+        if (shared.controller.progressShown)
+            shared.controller.progressBack()
+        else if (!overlays.closeTop() && navigator.depth > 1)
             navigator.pop()
         event.accepted = true
     }
@@ -34,6 +38,11 @@ Item {
         LogicalScreenOverlayStack {
             id: overlays
             objectName: "overlays"
+            anchors.fill: parent
+        }
+
+        WidgetAppOverlays {
+            id: shared
             anchors.fill: parent
         }
     }

@@ -4,6 +4,7 @@
 // window of one and of three monitors.
 
 #include "support/app/service_registry.h"
+#include "support/tools/tools_progress_indicator.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "views/foundation/driven_clock.h"
@@ -146,6 +147,24 @@ private slots:
         QVERIFY(closed.isCompleted());
         QVERIFY(!closed.value()->isValid());
         QVERIFY(!pressed);
+    }
+
+    void theProgressOverlayShadesTheWindowWhileARequestRuns()
+    {
+        auto progress = std::make_shared<ToolsProgressIndicator>();
+        ServiceRegistry::instance().registerSingleton<ToolsProgressIndicator>(progress);
+        QVERIFY(showMain({ 1920, 1080 }));
+        QQuickItem *shade = shown(u"progressOverlay"_s);
+        QVERIFY(shade && !shade->isVisible());
+        const QString key = progress->show(false);
+        QVERIFY(shade->isVisible());
+        QCOMPARE(sceneRectOf(shade), QRectF(0, 0, 1920, 1080));
+        keepGrab(m_view->grabWindow(), u"progress-overlay-1920"_s);
+        // Escape does not cancel a request that may not be cancelled.
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QCOMPARE(progress->entryCount(), 1);
+        progress->hide(key);
+        QTRY_VERIFY(!shade->isVisible());
     }
 
     void onThreeMonitorsTheAlertStandsOnTheMiddlePane()

@@ -16,13 +16,6 @@ namespace {
 const QString notConnected = u"нет подключения"_s;
 const QString notKnown = u"не определён"_s;
 
-// The registry's service, or none when it is not there.
-template<class T> std::shared_ptr<T> registered()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.isRegistered<T>() ? registry.get<T>() : nullptr;
-}
-
 QString valueOr(const QString &value, const QString &missing)
 {
     return value.isEmpty() ? missing : value;
@@ -30,7 +23,7 @@ QString valueOr(const QString &value, const QString &missing)
 
 const Connection *pairedConnection()
 {
-    const auto payloads = registered<ServicePayloads>();
+    const auto payloads = injectIfRegistered<ServicePayloads>();
     return payloads && payloads->payload() ? &payloads->payload()->payload.connection : nullptr;
 }
 
@@ -39,14 +32,14 @@ const Connection *pairedConnection()
 ScreenDebugController::ScreenDebugController(QObject *parent)
     : QObject(parent)
 {
-    if (const auto window = registered<ToolsAppWindow>())
+    if (const auto window = injectIfRegistered<ToolsAppWindow>())
         connect(window.get(), &ToolsAppWindow::windowedModeChanged, this,
             &ScreenDebugController::windowedModeChanged);
 }
 
 QString ScreenDebugController::queueComponentLine() const
 {
-    const auto terminals = registered<ServiceTerminals>();
+    const auto terminals = injectIfRegistered<ServiceTerminals>();
     const QString id
         = terminals && terminals->connectData() ? terminals->connectData()->id : QString();
     return u"ID компонента очереди: "_s + valueOr(id, notConnected);
@@ -54,7 +47,7 @@ QString ScreenDebugController::queueComponentLine() const
 
 QString ScreenDebugController::terminalLine() const
 {
-    const auto terminals = registered<ServiceTerminals>();
+    const auto terminals = injectIfRegistered<ServiceTerminals>();
     return u"ID терминала: "_s + valueOr(terminals ? terminals->terminalId() : QString(), notKnown);
 }
 
@@ -74,7 +67,7 @@ QString ScreenDebugController::pluginTerminalLine() const
 
 bool ScreenDebugController::windowedMode() const
 {
-    const auto window = registered<ToolsAppWindow>();
+    const auto window = injectIfRegistered<ToolsAppWindow>();
     return window && window->windowedMode();
 }
 
@@ -96,12 +89,12 @@ void ScreenDebugController::openConfigEditor(QQuickItem *view)
 
 void ScreenDebugController::toggleWindowedMode()
 {
-    if (const auto window = registered<ToolsAppWindow>())
+    if (const auto window = injectIfRegistered<ToolsAppWindow>())
         window->toggleWindowedMode();
 }
 
 void ScreenDebugController::exitApp()
 {
-    if (const auto window = registered<ToolsAppWindow>())
+    if (const auto window = injectIfRegistered<ToolsAppWindow>())
         window->exitApp();
 }
