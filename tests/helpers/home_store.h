@@ -6,10 +6,14 @@
 // board configuration whose banners come from the sim's media folder
 // (MEDIA_DIR, defined by the test or benchmark).
 
+#include "configs/app_config.h"
 #include "models/electronic_queue_dynamic_context.h"
 #include "services/service_eq_context.h"
 #include "services/service_url_disk_cache.h"
+#include "setup_di.h"
 #include "support/app/service_registry.h"
+#include "support/tools/tools_storage.h"
+#include "views/foundation/driven_clock.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -25,6 +29,26 @@ inline const QString staticHash = QStringLiteral("h1");
 inline void storePlugin(const Json &plugin = Json::object())
 {
     inject<ServiceEqContext>()->storePluginStatic(terminalId, componentKey, plugin, staticHash);
+}
+
+// The board's services with local defaults in an empty registry, time on
+// `clock`, the disk caches in `cacheFolder`, and the terminal's plug-in
+// configuration stored.
+inline void registerServices(const QString &cacheFolder, std::shared_ptr<DrivenClock> clock)
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
+    setupDI();
+    registry.unregister<Clock>();
+    registry.registerSingleton<Clock>(std::move(clock));
+    registry.unregister<ServiceBannerCache>();
+    registry.registerSingleton<ServiceBannerCache>(std::make_shared<ServiceBannerCache>(
+        [cacheFolder] { return cacheFolder + QStringLiteral("/banners"); }));
+    registry.unregister<ServiceIconCache>();
+    registry.registerSingleton<ServiceIconCache>(std::make_shared<ServiceIconCache>(
+        [cacheFolder] { return cacheFolder + QStringLiteral("/icons"); }));
+    inject<ToolsStorage>()->init();
+    storePlugin();
 }
 
 inline QList<QueueOrderItem> orderItems(const QStringList &numbers, const QDateTime &changedAt)

@@ -68,11 +68,6 @@ QStringList numbersOf(const QJsonArray &orders)
     return numbers;
 }
 
-QRectF sceneRectOf(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 // Drawn in full: visible, opaque through its parents (faded in, not fading
 // out), and not clipped away by its column (the next page waits beside it).
 bool isShown(QQuickItem *card, const QRectF &column)
@@ -102,18 +97,8 @@ private:
 
     bool showHome()
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(windowSize);
-        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s));
-        if (m_view->status() != QQuickView::Ready) {
-            for (const QQmlError &error : m_view->errors())
-                qWarning() << error.toString();
-            return false;
-        }
-        m_view->show();
-        return QTest::qWaitForWindowExposed(m_view.get());
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s), windowSize);
+        return m_view != nullptr;
     }
 
     QQuickItem *boardItem() const { return itemNamed(m_view->rootObject(), u"queueBoard"_s); }

@@ -29,11 +29,6 @@ namespace {
 
 const QSize displaySize(5760, 1080);
 
-QRectF sceneRectOf(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 } // namespace
 
 class TestAlertView : public QObject
@@ -47,16 +42,9 @@ private:
 
     QQuickItem *showMain(const QSize &size)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setColor(Qt::black);
-        m_view->setFlags(Qt::FramelessWindowHint);
-        m_view->setGeometry(QRect(QPoint(0, 0), size));
-        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s));
-        if (m_view->status() != QQuickView::Ready)
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), size);
+        if (!m_view)
             return nullptr;
-        m_view->show();
         m_view->requestActivate();
         if (!QTest::qWaitForWindowActive(m_view.get()))
             return nullptr;

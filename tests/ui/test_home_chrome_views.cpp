@@ -57,19 +57,7 @@ private:
 
     QQuickView *show(const QUrl &source, const QSize &size, const QVariantMap &properties = {})
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setColor(Qt::black);
-        m_view->setFlags(Qt::FramelessWindowHint);
-        m_view->setGeometry(QRect(QPoint(0, 0), size));
-        m_view->setInitialProperties(properties);
-        m_view->setSource(source);
-        if (m_view->status() != QQuickView::Ready)
-            return nullptr;
-        m_view->show();
-        if (!QTest::qWaitForWindowExposed(m_view.get()))
-            return nullptr;
+        m_view = openView(source, size, properties);
         return m_view.get();
     }
 

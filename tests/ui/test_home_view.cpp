@@ -39,11 +39,6 @@ const QSize displaySize(5760, 1080);
 constexpr double designHeight = 2205;
 const QDateTime start(QDate(2026, 6, 10), QTime(9, 0));
 
-QRectF sceneRectOf(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 bool isBlack(QRgb pixel)
 {
     return near(pixel, Qt::black, 12);
@@ -73,18 +68,8 @@ private:
 
     bool showHome(const QSize &size)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->resize(size);
-        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s));
-        if (m_view->status() != QQuickView::Ready) {
-            for (const QQmlError &error : m_view->errors())
-                qWarning() << error.toString();
-            return false;
-        }
-        m_view->show();
-        return QTest::qWaitForWindowExposed(m_view.get());
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s), size);
+        return m_view != nullptr;
     }
 
     QQuickItem *root() const { return m_view->rootObject(); }
@@ -121,21 +106,8 @@ private slots:
     {
         m_scope = std::make_unique<RegistryScope>();
         m_cacheDir = std::make_unique<QTemporaryDir>();
-        auto &registry = ServiceRegistry::instance();
-        registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
-        setupDI();
         m_clock = std::make_shared<DrivenClock>(start);
-        registry.unregister<Clock>();
-        registry.registerSingleton<Clock>(m_clock);
-        const QString folder = m_cacheDir->path();
-        registry.unregister<ServiceBannerCache>();
-        registry.registerSingleton<ServiceBannerCache>(
-            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
-        registry.unregister<ServiceIconCache>();
-        registry.registerSingleton<ServiceIconCache>(
-            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
-        inject<ToolsStorage>()->init();
-        HomeStore::storePlugin();
+        HomeStore::registerServices(m_cacheDir->path(), m_clock);
     }
 
     void cleanup()

@@ -32,11 +32,6 @@ namespace {
 
 const QSize displaySize(5760, 1080);
 
-QRectF sceneRectOf(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 } // namespace
 
 class TestServiceMenuView : public QObject
@@ -53,16 +48,9 @@ private:
     // The board's root view with the home screen on its navigator.
     bool showHome()
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setColor(Qt::black);
-        m_view->setFlags(Qt::FramelessWindowHint);
-        m_view->setGeometry(QRect(QPoint(0, 0), displaySize));
-        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s));
-        if (m_view->status() != QQuickView::Ready)
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), displaySize);
+        if (!m_view)
             return false;
-        m_view->show();
         m_view->requestActivate();
         if (!QTest::qWaitForWindowActive(m_view.get()))
             return false;
@@ -81,21 +69,8 @@ private slots:
     {
         m_scope = std::make_unique<RegistryScope>();
         m_cacheDir = std::make_unique<QTemporaryDir>();
-        auto &registry = ServiceRegistry::instance();
-        registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
-        setupDI();
-        registry.unregister<Clock>();
-        registry.registerSingleton<Clock>(
+        HomeStore::registerServices(m_cacheDir->path(),
             std::make_shared<DrivenClock>(QDateTime(QDate(2026, 6, 10), QTime(9, 0))));
-        const QString folder = m_cacheDir->path();
-        registry.unregister<ServiceBannerCache>();
-        registry.registerSingleton<ServiceBannerCache>(
-            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
-        registry.unregister<ServiceIconCache>();
-        registry.registerSingleton<ServiceIconCache>(
-            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
-        inject<ToolsStorage>()->init();
-        HomeStore::storePlugin();
     }
 
     void cleanup()

@@ -114,21 +114,8 @@ private slots:
     {
         m_scope = std::make_unique<RegistryScope>();
         m_cacheDir = std::make_unique<QTemporaryDir>();
-        auto &registry = ServiceRegistry::instance();
-        registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
-        setupDI();
         m_clock = std::make_shared<DrivenClock>(start);
-        registry.unregister<Clock>();
-        registry.registerSingleton<Clock>(m_clock);
-        const QString folder = m_cacheDir->path();
-        registry.unregister<ServiceBannerCache>();
-        registry.registerSingleton<ServiceBannerCache>(
-            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
-        registry.unregister<ServiceIconCache>();
-        registry.registerSingleton<ServiceIconCache>(
-            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
-        inject<ToolsStorage>()->init();
-        HomeStore::storePlugin();
+        HomeStore::registerServices(m_cacheDir->path(), m_clock);
     }
 
     void cleanup()

@@ -47,7 +47,6 @@ void EqScreenPaneController::componentComplete()
 {
     m_complete = true;
     scheduleClassify();
-    syncQueueExitHold(false);
     rebuild();
 }
 
