@@ -115,9 +115,18 @@ public:
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;
 
-    bool isReady() const { return m_port != 0; }
-    QString errorString() const { return m_error; }
-    quint16 port() const { return m_port; }
+    bool isReady() const
+    {
+        return m_port != 0;
+    }
+    QString errorString() const
+    {
+        return m_error;
+    }
+    quint16 port() const
+    {
+        return m_port;
+    }
 
     QUrl baseUrl() const
     {

@@ -1,47 +1,16 @@
 #pragma once
 
-// What the real-window tests use to show and look at a view: a window
-// with a view of the Orvanta module, items by object name and where they
-// stand, colours near an expected one, and grabs kept for a person to look
-// at.
+// What the real-window tests and benches use to look at a view: items by
+// object name and where they stand, colours near an expected one, and
+// grabs kept for a person to look at.
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QImage>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QString>
-#include <QTest>
 
 #include <cstdlib>
-#include <memory>
-
-// A frameless window at the screen's corner showing `source` (a view of
-// the Orvanta module) at `size`, exposed; none when the view does not load
-// (its errors are printed) or the window is not exposed.
-inline std::unique_ptr<QQuickView> openView(
-    const QUrl &source, const QSize &size, const QVariantMap &properties = {})
-{
-    auto view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setColor(Qt::black);
-    view->setFlags(Qt::FramelessWindowHint);
-    view->setGeometry(QRect(QPoint(0, 0), size));
-    view->setInitialProperties(properties);
-    view->setSource(source);
-    if (view->status() != QQuickView::Ready) {
-        for (const QQmlError &error : view->errors())
-            qWarning() << error.toString();
-        return nullptr;
-    }
-    view->show();
-    if (!QTest::qWaitForWindowExposed(view.get()))
-        return nullptr;
-    return view;
-}
 
 // The item's rectangle in the window.
 inline QRectF sceneRectOf(const QQuickItem *item)

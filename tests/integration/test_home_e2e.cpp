@@ -22,6 +22,7 @@
 #include "views/foundation/driven_clock.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_order_card_controller.h"
+#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 

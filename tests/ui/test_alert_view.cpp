@@ -11,6 +11,7 @@
 #include "views/home/logical_screen_overlay_stack.h"
 #include "views/service/alert_controller.h"
 #include "views/service/widget_alert.h"
+#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 

@@ -9,6 +9,7 @@
 #include "views/home/logical_screen_overlay.h"
 #include "views/home/logical_screen_overlay_stack.h"
 #include "views/service/screen_debug.h"
+#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 

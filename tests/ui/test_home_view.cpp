@@ -15,6 +15,7 @@
 #include "views/banners/virtual_pages_controller.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/eq_screen_pane_controller.h"
+#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 

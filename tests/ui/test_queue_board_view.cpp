@@ -52,11 +52,6 @@ QString orderIdOf(QQuickItem *card)
     return card->property("order").value<QueueOrder>().id;
 }
 
-QRectF sceneRectOf(QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
-
 bool isCardFill(QRgb pixel)
 {
     // The default card fill, ARGB FFE4E5EE, give or take the antialiasing.

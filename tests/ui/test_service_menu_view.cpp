@@ -13,6 +13,7 @@
 #include "tools/bundled_fonts.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/logical_screen_overlay_stack.h"
+#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
