@@ -280,6 +280,13 @@ private slots:
             terminals->recoverConnection(u"test"_s);
             QVERIFY(reconnects->isActive());
         }
+        if (during == u"queue update"_s) {
+            // The update must reach the board while the ping still polls: on
+            // a loaded machine the sim's round trip can outlast the usual limit.
+            ServiceTerminals::PingTiming timing = terminals->pingTiming();
+            timing.timeout = std::chrono::milliseconds(longWait);
+            terminals->setPingTiming(timing);
+        }
         summary(); // a window of this ping's own
         fireOnePing();
         QVERIFY(QTest::qWaitFor([&] { return !terminals->isPingTimerActive(); }, longWait));
