@@ -33,6 +33,25 @@ Item {
             objectName: "navigator"
             anchors.fill: parent
             initialItem: ScreenStart {}
+
+            // Every route is a fade route: the new screen fades in over the
+            // one it covers, which stays until then.
+            pushEnter: FadeRoute {}
+            pushExit: Transition {
+                PauseAnimation {
+                    duration: 300
+                }
+            }
+            replaceEnter: FadeRoute {}
+            replaceExit: Transition {
+                PauseAnimation {
+                    duration: 300
+                }
+            }
+            popEnter: Transition {}
+            popExit: FadeRoute {
+                leaving: true
+            }
         }
 
         LogicalScreenOverlayStack {

@@ -59,7 +59,7 @@ private slots:
     {
         QCOMPARE(m_view->status(), QQuickView::Ready);
         QVERIFY(currentScreen());
-        QCOMPARE(currentScreen()->objectName(), u"screenStart"_s);
+        QCOMPARE(currentScreen()->objectName(), u"ScreenStart"_s);
         QCOMPARE(currentScreen()->size(), QSizeF(1280, 720));
 
         const QImage frame = m_view->grabWindow();

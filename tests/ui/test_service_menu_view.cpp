@@ -60,7 +60,7 @@ private:
             u"push(Qt.resolvedUrl(\"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml\"), {}, "
             "StackView.Immediate)"_s);
         push.evaluate();
-        return !push.hasError() && itemNamed(root(), u"screenHome"_s);
+        return !push.hasError() && itemNamed(root(), u"ScreenHome"_s);
     }
 
 private slots:
@@ -110,7 +110,7 @@ private slots:
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
             sceneRectOf(itemNamed(menu, u"backToBoard"_s)).center().toPoint());
         QTRY_COMPARE(overlays->depth(), 0);
-        QVERIFY(itemNamed(root(), u"screenHome"_s)->isVisible());
+        QVERIFY(itemNamed(root(), u"ScreenHome"_s)->isVisible());
     }
 
     void theLogViewerFindsARequestAndShowsItsParts()

@@ -6,6 +6,7 @@
 #include "support/tools/tools_app_window.h"
 #include "support/tools/tools_device.h"
 #include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/launch_at_startup.h"
@@ -18,7 +19,8 @@ void setupSupportDI(Logger::Outputs extraOutputs)
     registry.registerLazySingleton<ToolsFlushbar>([] {
         return std::make_shared<ToolsFlushbar>(std::chrono::seconds(7), /*centredText=*/true);
     });
-    // Still to come here, in this order: ToolsNavigator.
+    registry.registerLazySingleton<ToolsNavigator>(
+        [] { return std::make_shared<ToolsNavigator>(); });
     registry.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
     registry.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_shared<ToolsProgressIndicator>(); });

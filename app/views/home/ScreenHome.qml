@@ -7,7 +7,7 @@ import Orvanta
 // it targets, edge to edge and full height.
 Rectangle {
     id: root
-    objectName: "screenHome"
+    objectName: "ScreenHome"
     color: "black"
 
     readonly property HomeScreenController controller: home

@@ -85,7 +85,7 @@ public:
     Completion<QVariant> result() const { return m_result; }
 
     // Fades the overlay in.
-    void show();
+    Q_INVOKABLE void show();
     // Settles the result at once, fades out, then goes. Only the first call counts.
     Q_INVOKABLE void close(const QVariant &result = QVariant());
     // The child view, made in the active pane: it follows the pane's scale

@@ -1,7 +1,9 @@
 #include "logical_screen_overlay_stack.h"
 
 #include "logical_screen_overlay.h"
+#include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
+#include "support/tools/tools_navigator.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -90,6 +92,27 @@ bool LogicalScreenOverlayStack::closeTop()
     if (overlay->closesOnBack())
         overlay->close();
     return true;
+}
+
+void LogicalScreenOverlayStack::closeAll()
+{
+    const QList<QPointer<LogicalScreenOverlay>> open = m_open;
+    for (const QPointer<LogicalScreenOverlay> &overlay : open) {
+        if (overlay)
+            overlay->close();
+    }
+}
+
+void LogicalScreenOverlayStack::componentComplete()
+{
+    QQuickItem::componentComplete();
+    if (const auto navigator = injectIfRegistered<ToolsNavigator>()) {
+        connect(navigator.get(), &ToolsNavigator::allRoutesReplaced, this,
+            [this](QQuickWindow *replaced) {
+                if (replaced == window())
+                    closeAll();
+            });
+    }
 }
 
 void LogicalScreenOverlayStack::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -40,11 +40,15 @@ public:
         LogicalScreenOverlay::ChildPreparation prepare = {});
     // Closes the top overlay without a result; false when none is open.
     Q_INVOKABLE bool closeTop();
+    // Closes every open overlay without a result: the screens they were
+    // opened over have been replaced.
+    void closeAll();
 
 signals:
     void depthChanged();
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:

@@ -83,6 +83,14 @@ Rectangle {
                 onPressed: menu.openConfigEditor(root)
             }
 
+            DebugActionButton {
+                objectName: "resetConnection"
+                width: parent.width
+                label: "Сбросить подключение"
+                scaleFactor: root.s
+                onPressed: menu.resetConnection(root)
+            }
+
             WidgetDebugAutorunSwitch {
                 width: parent.width
                 scaleFactor: root.s

@@ -26,6 +26,13 @@ public:
 
     static QString fontFamily();
 
+    // The connect cards are drawn at their base size and only ever shrink
+    // to fit: min(width / 600, height / base height, 1); a side with no
+    // usable length does not limit it.
+    Q_INVOKABLE static qreal fittedCardScale(
+        qreal availableWidth, qreal availableHeight, qreal baseHeight);
+    static constexpr qreal cardBaseWidth = 600;
+
     const QColor textColor { 0xFF101010 };
     const QColor errorColor { 0xFFFF1E1E }; // the error label, the active button
     const QColor invalidColor { 0xFFEB3D30 }; // an invalid code

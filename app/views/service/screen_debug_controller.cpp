@@ -1,5 +1,6 @@
 #include "screen_debug_controller.h"
 
+#include "dialog_status.h"
 #include "services/link/service_terminals.h"
 #include "services/service_payloads.h"
 #include "support/app/service_registry.h"
@@ -85,6 +86,15 @@ void ScreenDebugController::openConfigEditor(QQuickItem *view)
 {
     LogicalScreenOverlay::push(
         view, QUrl(u"qrc:/qt/qml/Orvanta/views/service/ScreenEqConfigEditor.qml"_s));
+}
+
+void ScreenDebugController::resetConnection(QQuickItem *view)
+{
+    [](QPointer<ScreenDebugController> self, QPointer<QQuickItem> view) -> QCoro::Task<> {
+        co_await DialogStatus::resetConnection(view);
+        if (self)
+            self->refresh();
+    }(this, view);
 }
 
 void ScreenDebugController::toggleWindowedMode()

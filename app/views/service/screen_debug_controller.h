@@ -32,6 +32,8 @@ public:
     Q_INVOKABLE void close(QQuickItem *view);
     Q_INVOKABLE void openLogs(QQuickItem *view);
     Q_INVOKABLE void openConfigEditor(QQuickItem *view);
+    // "Сбросить подключение": ends on the connect screen.
+    Q_INVOKABLE void resetConnection(QQuickItem *view);
     Q_INVOKABLE void toggleWindowedMode();
     Q_INVOKABLE void exitApp();
 

@@ -2,6 +2,6 @@ import QtQuick
 
 // The first screen: black while the board prepares itself.
 Rectangle {
-    objectName: "screenStart"
+    objectName: "ScreenStart"
     color: "black"
 }

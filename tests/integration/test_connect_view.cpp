@@ -1,0 +1,400 @@
+// Pairing a board the way staff do, in a real window on a virtual X display,
+// against the stand-in backends and a private RabbitMQ: the code typed on
+// the keypad or the keyboard, the confirmation naming the restaurant, the
+// subscription step, the home screen and the connect behind it; an unknown
+// code, a refused connect, a second submission, and the reset of the
+// service menu that ends on the connect screen again.
+
+#include "api/terminals_rest_client.h"
+#include "board_services.h"
+#include "rabbit_broker.h"
+#include "services/link/service_rabbit.h"
+#include "services/link/service_reconnect_manager.h"
+#include "services/link/service_terminals.h"
+#include "services/service_auth.h"
+#include "services/service_payloads.h"
+#include "services/service_url_disk_cache.h"
+#include "sim_process.h"
+#include "support/tools/storage_keys.h"
+#include "support/tools/tools_navigator.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+#include "tools/bundled_fonts.h"
+#include "views/connect/connect_dialog_controller.h"
+#include "views/home/logical_screen_overlay_stack.h"
+#include "open_view.h"
+#include "window_probes.h"
+#include "xvfb_display.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QSize displaySize(5760, 1080);
+constexpr int longWait = 60000;
+const QUrl connectScreen(u"qrc:/qt/qml/Orvanta/views/connect/ScreenConnect.qml"_s);
+const QString restaurantName = u"Чайхана «Самарканд» на Тверской"_s;
+
+} // namespace
+
+class TestConnectView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RabbitBroker> m_broker;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    std::unique_ptr<QQuickView> m_view;
+
+    QQuickItem *root() const { return m_view->rootObject(); }
+
+    // The board's root view at `size`, showing the connect screen once it
+    // has faded in.
+    bool showConnect(QSize size = QSize(1920, 1080))
+    {
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), size);
+        if (!m_view)
+            return false;
+        m_view->requestActivate();
+        if (!QTest::qWaitForWindowActive(m_view.get()))
+            return false;
+        if (!inject<ToolsNavigator>()->set(root(), connectScreen))
+            return false;
+        return QTest::qWaitFor([&] {
+            QQuickItem *screen = itemNamed(root(), u"ScreenConnect"_s);
+            return screen && screen->opacity() == 1 && itemNamed(root(), u"codeField"_s);
+        });
+    }
+
+    ConnectDialogController *dialog() const
+    {
+        QQuickItem *item = itemNamed(root(), u"dialogConnect"_s);
+        return item ? item->property("controller").value<ConnectDialogController *>() : nullptr;
+    }
+
+    void click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRectOf(item).center().toPoint());
+    }
+
+    void clickNamed(const QString &name) { click(itemNamed(root(), name)); }
+
+    void typeOnKeypad(const QString &keys)
+    {
+        for (const QChar key : keys)
+            clickNamed(u"key_"_s + key);
+    }
+
+    void typeOnKeyboard(const QString &keys)
+    {
+        for (const QChar key : keys)
+            QTest::keyClick(m_view.get(), key.toLatin1());
+    }
+
+    QStringList routes() const { return ToolsNavigator::routeNames(root()); }
+
+    int payloadLookups()
+    {
+        int count = 0;
+        for (const QJsonValue &request : m_sim->requests())
+            count += request[u"path"_s].toString().startsWith(u"/api/v1/payload/"_s);
+        return count;
+    }
+
+    // Waits until the home screen has replaced the connect screen.
+    bool homeOpened()
+    {
+        return QTest::qWaitFor(
+            [&] { return routes() == QStringList { u"ScreenHome"_s } && !dialog(); }, longWait);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(!BundledFonts::registerAll().isEmpty());
+        m_broker = std::make_unique<RabbitBroker>();
+        if (!m_broker->isAvailable())
+            QSKIP(qPrintable(m_broker->errorString()));
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
+            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
+                + m_broker->simArguments());
+        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+    }
+
+    void init()
+    {
+        QVERIFY(m_sim->reset());
+        m_scope = std::make_unique<RegistryScope>(true);
+        registerBoardServices(*m_sim);
+        inject<TerminalsRestClient>()->client().setTimeout(3s);
+        auto &registry = ServiceRegistry::instance();
+        m_cacheDir = std::make_unique<QTemporaryDir>();
+        const QString folder = m_cacheDir->path();
+        registry.unregister<ServiceBannerCache>();
+        registry.registerSingleton<ServiceBannerCache>(
+            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
+        registry.unregister<ServiceIconCache>();
+        registry.registerSingleton<ServiceIconCache>(
+            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
+        const auto terminals = inject<ServiceTerminals>();
+        ServiceTerminals::PingTiming timing = terminals->pingTiming();
+        timing.interval = 1h;
+        terminals->setPingTiming(timing);
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        deleteReleasedItems();
+        if (m_scope) {
+            inject<ServiceTerminals>()->clear();
+            inject<ServiceReconnectManager>()->invalidate(u"test"_s);
+            waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
+        }
+        m_scope.reset();
+        m_cacheDir.reset();
+        QVERIFY(!ConnectDialogController::isConnectInProgress());
+    }
+
+    void aCodeTypedOnTheKeypadPairsTheBoard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("pane"); // where the card stands
+        QTest::newRow("one monitor") << QSize(1920, 1080) << QRect(0, 0, 1920, 1080);
+        QTest::newRow("the middle of three") << QSize(5760, 1080) << QRect(1920, 0, 1920, 1080);
+    }
+
+    // 123456 names a restaurant and a terminal group: the staff choose.
+    void aCodeTypedOnTheKeypadPairsTheBoard()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, pane);
+        QVERIFY(showConnect(size));
+        const QString tag = QTest::currentDataTag() == "one monitor"_L1 ? u"1920"_s : u"5760"_s;
+
+        // The card stands at its base size in the middle of its pane.
+        const QRectF card = sceneRectOf(itemNamed(root(), u"connectCard"_s));
+        QCOMPARE(card.size(), QSizeF(600, 440));
+        QVERIFY2(pane.contains(card.toRect()), qPrintable(QString::number(card.x())));
+        QVERIFY(qAbs(card.center().x() - pane.center().x()) <= 1);
+
+        typeOnKeypad(u"1234567"_s); // a seventh digit changes nothing
+        QCOMPARE(dialog()->code(), u"123456"_s);
+        QCOMPARE(itemNamed(root(), u"codeField"_s)->property("text").toString(), u"123456"_s);
+        keepGrab(m_view->grabWindow(), u"connect-code-"_s + tag);
+
+        clickNamed(u"key_accept"_s);
+        QTRY_VERIFY(itemNamed(root(), u"confirmStep"_s));
+        QCOMPARE(itemNamed(root(), u"dialogText"_s)->property("text").toString(),
+            u"Вы хотите подключить терминал в\u00A0ресторане "_s + restaurantName + u'?');
+        QVERIFY(ConnectDialogController::isConnectInProgress());
+        QTRY_VERIFY(itemNamed(root(), u"connectStep"_s)->opacity() == 1);
+        keepGrab(m_view->grabWindow(), u"connect-confirm-"_s + tag);
+
+        clickNamed(u"primaryButton"_s);
+        QTRY_VERIFY(itemNamed(root(), u"subscriptionStep"_s));
+        keepGrab(m_view->grabWindow(), u"connect-subscription-"_s + tag);
+        clickNamed(u"restaurantButton"_s);
+
+        QVERIFY(homeOpened());
+        const auto payloads = inject<ServicePayloads>();
+        QVERIFY(payloads->isPaired());
+        QCOMPARE(payloads->payload()->payload.terminalInfo.restaurant.name, restaurantName);
+        QCOMPARE(payloads->subscriptionMode(), SubscriptionMode::restaurant);
+        // The connect runs behind the home screen.
+        QVERIFY(QTest::qWaitFor(
+            [] { return loggedLines().join(u'\n').contains(
+                     u"Connect: sendConnect + startup media done after home open"_s); },
+            longWait));
+        QVERIFY(inject<ServiceTerminals>()->connectData().has_value());
+        QVERIFY(inject<ServiceRabbit>()->isListening());
+        QVERIFY(!ConnectDialogController::isConnectInProgress());
+        QVERIFY(!itemNamed(root(), u"dialogConnectError"_s));
+    }
+
+    // 654321's restaurant has no id: its terminal group is what it follows.
+    void theKeyboardTypesErasesAndSubmits()
+    {
+        QVERIFY(showConnect());
+        QTRY_VERIFY(itemNamed(root(), u"codeField"_s)->hasActiveFocus());
+        typeOnKeyboard(u"65a43219"_s); // not a digit, and a seventh digit
+        QCOMPARE(dialog()->code(), u"654321"_s);
+        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
+        QCOMPARE(dialog()->code(), u"65432"_s);
+        typeOnKeyboard(u"1"_s);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(itemNamed(root(), u"confirmStep"_s));
+
+        // "Отмена" keeps the code.
+        clickNamed(u"secondaryButton"_s);
+        QTRY_VERIFY(itemNamed(root(), u"pinStep"_s));
+        QCOMPARE(dialog()->code(), u"654321"_s);
+        QVERIFY(!ConnectDialogController::isConnectInProgress());
+        QTRY_VERIFY(itemNamed(root(), u"codeField"_s)->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Enter);
+        QTRY_VERIFY(itemNamed(root(), u"confirmStep"_s));
+        clickNamed(u"primaryButton"_s);
+
+        QVERIFY(homeOpened());
+        QCOMPARE(inject<ServicePayloads>()->subscriptionMode(), SubscriptionMode::terminalGroup);
+        QTRY_VERIFY_WITH_TIMEOUT(!ConnectDialogController::isConnectInProgress(), longWait);
+    }
+
+    void anUnknownCodeTurnsTheFieldRed()
+    {
+        QVERIFY(showConnect());
+        typeOnKeypad(u"999999"_s);
+        clickNamed(u"key_accept"_s);
+        QTRY_VERIFY(dialog()->isInvalidCode());
+        QTRY_VERIFY(!dialog()->isBusy());
+        QVERIFY(itemNamed(root(), u"pinStep"_s));
+        QVERIFY(!ConnectDialogController::isConnectInProgress());
+        QVERIFY(!inject<ServicePayloads>()->isPaired());
+        QVERIFY(!itemNamed(root(), u"alertTitle"_s)); // nothing else is shown
+
+        const QImage frame = m_view->grabWindow();
+        keepGrab(frame, u"connect-invalid"_s);
+        const QRectF underline = sceneRectOf(itemNamed(root(), u"codeUnderline"_s));
+        const QPoint onUnderline(int(underline.center().x()), int(underline.top()));
+        QVERIFY2(frame.pixelColor(onUnderline) == QColor(0xEB, 0x3D, 0x30),
+            qPrintable(frame.pixelColor(onUnderline).name() + u' ' + QString::number(underline.top())));
+        QCOMPARE(itemNamed(root(), u"codeField"_s)->property("color").value<QColor>(),
+            QColor(0xEB, 0x3D, 0x30));
+
+        // The code can be corrected: an erase takes the red away.
+        QTRY_VERIFY(itemNamed(root(), u"codeField"_s)->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
+        QVERIFY(!dialog()->isInvalidCode());
+        QCOMPARE(dialog()->code(), u"99999"_s);
+    }
+
+    void aSecondSubmissionWhileOneRunsDoesNothing()
+    {
+        QVERIFY(showConnect());
+        QVERIFY(m_sim->clearRequests());
+        QVERIFY(m_sim->addFault(
+            { { u"path"_s, u"^/api/v1/payload/"_s }, { u"delayMs"_s, 1500 } }));
+        typeOnKeypad(u"123456"_s);
+        clickNamed(u"key_accept"_s);
+        QVERIFY(dialog()->isBusy());
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        clickNamed(u"key_accept"_s);
+        dialog()->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"confirmStep"_s), longWait);
+        QCOMPARE(payloadLookups(), 1);
+        clickNamed(u"secondaryButton"_s);
+    }
+
+    void aRefusedConnectShowsTheErrorDialogOverHome_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::newRow("500") << QJsonObject { { u"path"_s, u"/connect$"_s }, { u"status"_s, 500 } };
+        // Longer than the client waits (3 s here).
+        QTest::newRow("silent")
+            << QJsonObject { { u"path"_s, u"/connect$"_s }, { u"delayMs"_s, 6000 } };
+    }
+
+    void aRefusedConnectShowsTheErrorDialogOverHome()
+    {
+        QFETCH(QJsonObject, fault);
+        QVERIFY(showConnect());
+        QVERIFY(m_sim->addFault(fault));
+        typeOnKeypad(u"654321"_s);
+        clickNamed(u"key_accept"_s);
+        QTRY_VERIFY(itemNamed(root(), u"confirmStep"_s));
+        clickNamed(u"primaryButton"_s);
+        QVERIFY(homeOpened());
+
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"dialogConnectError"_s), longWait);
+        QQuickItem *error = itemNamed(root(), u"dialogConnectError"_s);
+        QCOMPARE(itemNamed(error, u"dialogText"_s)->property("text").toString(), u"Неверный код"_s);
+        QVERIFY(itemNamed(error, u"errorLabel"_s)->isVisible());
+        QVERIFY(itemNamed(root(), u"ScreenHome"_s)->isVisible());
+        // The pairing stays: the board reconnects by itself later.
+        QVERIFY(inject<ServicePayloads>()->isPaired());
+        auto *overlays
+            = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
+        QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
+        keepGrab(m_view->grabWindow(), u"connect-error-over-home"_s);
+
+        click(itemNamed(error, u"primaryButton"_s));
+        QTRY_COMPARE(overlays->depth(), 0);
+        QVERIFY(!ConnectDialogController::isConnectInProgress());
+        QVERIFY(loggedLines().join(u'\n').contains(u"Failed manual connect"_s));
+    }
+
+    void resetReturnsToTheConnectScreen()
+    {
+        QVERIFY(showConnect());
+        typeOnKeypad(u"654321"_s);
+        clickNamed(u"key_accept"_s);
+        QTRY_VERIFY(itemNamed(root(), u"confirmStep"_s));
+        clickNamed(u"primaryButton"_s);
+        QVERIFY(homeOpened());
+        QTRY_VERIFY_WITH_TIMEOUT(inject<ServiceRabbit>()->isListening(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!ConnectDialogController::isConnectInProgress(), longWait);
+
+        clickNamed(u"time"_s);
+        QTRY_VERIFY(itemNamed(root(), u"resetConnection"_s));
+        QVERIFY(itemNamed(root(), u"identifierText"_s)
+                    ->property("text")
+                    .toString()
+                    .startsWith(u"ID компонента очереди: "_s
+                        + inject<ServiceTerminals>()->connectData()->id));
+        clickNamed(u"resetConnection"_s);
+
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
+        auto *overlays
+            = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
+        QTRY_COMPARE(overlays->depth(), 0);
+        QVERIFY(!inject<ServicePayloads>()->isPaired());
+        QVERIFY(!inject<ServiceAuth>()->isContainsToken());
+        QVERIFY(!inject<ServiceRabbit>()->isListening());
+        QVERIFY(!inject<ServiceTerminals>()->connectData());
+        QVERIFY(!inject<ToolsStorage>()->getStringNullable(StorageKeys::payload));
+
+        // The menu opened again, from the connect dialog's title, shows the
+        // cleared values.
+        QTRY_VERIFY(itemNamed(root(), u"dialogTitle"_s));
+        QQuickItem *title = itemNamed(root(), u"dialogTitle"_s);
+        const QPoint point = sceneRectOf(title).center().toPoint();
+        QTest::mousePress(m_view.get(), Qt::LeftButton, {}, point);
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"screenDebug"_s), 3000);
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, point);
+        QCOMPARE(itemNamed(root(), u"identifierText"_s)->property("text").toString(),
+            u"ID компонента очереди: нет подключения\nID терминала: "_s
+                + inject<ServiceTerminals>()->terminalId()
+                + u"\nID плагина: не определён\nID терминала плагина: не определён"_s);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    XvfbDisplay display(displaySize);
+    if (!display.isReady()) {
+        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
+        return 0;
+    }
+    qputenv("DISPLAY", display.name().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    TestConnectView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_connect_view.moc"
