@@ -300,6 +300,23 @@ private slots:
         clickNamed(u"secondaryButton"_s);
     }
 
+    // The flow ends quietly and lets the next dialog connect.
+    void aDialogClosedDuringTheLookupReleasesTheConnect()
+    {
+        QVERIFY(showConnect());
+        QVERIFY(m_sim->addFault(
+            { { u"path"_s, u"^/api/v1/payload/"_s }, { u"delayMs"_s, 1500 } }));
+        typeOnKeypad(u"123456"_s);
+        clickNamed(u"key_accept"_s);
+        QVERIFY(ConnectDialogController::isConnectInProgress());
+        QVERIFY(inject<ToolsNavigator>()->set(
+            root(), QUrl(u"qrc:/qt/qml/Orvanta/views/start/ScreenStart.qml"_s)));
+        QTRY_VERIFY(!dialog());
+        QTRY_VERIFY_WITH_TIMEOUT(!ConnectDialogController::isConnectInProgress(), longWait);
+        QVERIFY(!inject<ServicePayloads>()->isPaired());
+        QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
+    }
+
     void aRefusedConnectShowsTheErrorDialogOverHome_data()
     {
         QTest::addColumn<QJsonObject>("fault");

@@ -1,11 +1,15 @@
 #include "app.h"
 #include "configs/app_config.h"
+#include "support/tools/tools_navigator.h"
 #include "test_support.h"
+#include "views/home/logical_screen_overlay.h"
+#include "views/home/logical_screen_overlay_stack.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -18,6 +22,11 @@ class TestRootWindow : public QObject
     Q_OBJECT
 
 private:
+    const QUrl startScreen { u"qrc:/qt/qml/Orvanta/views/start/ScreenStart.qml"_s };
+    const QUrl connectScreen { u"qrc:/qt/qml/Orvanta/views/connect/ScreenConnect.qml"_s };
+
+    QStringList routes() const { return ToolsNavigator::routeNames(m_view->rootObject()); }
+
     QQuickItem *navigator() const
     {
         return m_view->rootObject()->findChild<QQuickItem *>(u"navigator"_s);
@@ -100,6 +109,51 @@ private slots:
         pressBack(Qt::Key_Back);
         QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
         QCOMPARE(currentScreen(), start);
+    }
+
+    void routesAreReplacedPushedAndPopped()
+    {
+        const auto tools = inject<ToolsNavigator>();
+        QQuickItem *root = m_view->rootObject();
+        QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
+        QVERIFY(!tools->pop(root)); // the only route stays
+
+        QVERIFY(tools->set(root, connectScreen));
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
+        QVERIFY(tools->showRoute(root, startScreen));
+        QCOMPARE(routes(), (QStringList { u"ScreenConnect"_s, u"ScreenStart"_s }));
+        QVERIFY(tools->pop(root));
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
+
+        QQuickItem *outside = nullptr;
+        QVERIFY(!tools->set(outside, startScreen));
+        QVERIFY(!ToolsNavigator::rootOf(outside));
+    }
+
+    // The new screen fades in over the one it replaces, which stays drawn
+    // beneath it until then: never a black frame between two screens.
+    void aReplacedScreenStaysUntilTheNewOneIsIn()
+    {
+        const QPointer<QQuickItem> start = currentScreen();
+        QVERIFY(inject<ToolsNavigator>()->set(m_view->rootObject(), connectScreen));
+        QQuickItem *connect = currentScreen();
+        QVERIFY(connect != start);
+        QVERIFY(start->isVisible());
+        QVERIFY(connect->opacity() < 1);
+        QTRY_COMPARE(connect->opacity(), 1.0);
+        QTRY_VERIFY(!start || !start->isVisible());
+    }
+
+    void replacingTheRoutesClosesTheOverlaysAboveThem()
+    {
+        auto *overlays = m_view->rootObject()->findChild<LogicalScreenOverlayStack *>(u"overlays"_s);
+        QVERIFY(overlays);
+        const Completion<QVariant> closed = LogicalScreenOverlay::push(currentScreen(), startScreen);
+        QCOMPARE(overlays->depth(), 1);
+
+        QVERIFY(inject<ToolsNavigator>()->set(m_view->rootObject(), connectScreen));
+        QCOMPARE(overlays->depth(), 0);
+        QVERIFY(closed.isCompleted());
     }
 };
 
