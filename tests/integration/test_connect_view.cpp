@@ -6,6 +6,7 @@
 // service menu that ends on the connect screen again.
 
 #include "api/terminals_rest_client.h"
+#include "kiosk_window_host.h"
 #include "board_services.h"
 #include "rabbit_broker.h"
 #include "services/link/service_rabbit.h"
@@ -16,6 +17,7 @@
 #include "services/service_url_disk_cache.h"
 #include "sim_process.h"
 #include "support/tools/storage_keys.h"
+#include "support/tools/tools_app_window.h"
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
@@ -31,6 +33,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,9 +88,14 @@ private:
         return item ? item->property("controller").value<ConnectDialogController *>() : nullptr;
     }
 
+    // Clicks `item` where it is drawn: after the next frame, so that what
+    // just appeared has been laid out (a person sees it before touching it).
     void click(QQuickItem *item)
     {
         QVERIFY(item);
+        QSignalSpy swapped(m_view.get(), &QQuickWindow::frameSwapped);
+        m_view->update();
+        QVERIFY(swapped.wait(5000));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRectOf(item).center().toPoint());
     }
 
@@ -118,8 +126,16 @@ private:
     // Waits until the home screen has replaced the connect screen.
     bool homeOpened()
     {
-        return QTest::qWaitFor(
-            [&] { return routes() == QStringList { u"ScreenHome"_s } && !dialog(); }, longWait);
+        if (QTest::qWaitFor(
+                [&] { return routes() == QStringList { u"ScreenHome"_s } && !dialog(); }, longWait))
+            return true;
+        qWarning() << "routes" << routes() << "dialog" << dialog() << "busy"
+                   << (dialog() ? dialog()->isBusy() : false) << "step"
+                   << (dialog() ? int(dialog()->step()) : -1) << "code"
+                   << (dialog() ? dialog()->code() : QString());
+        for (const QString &line : loggedLines().mid(qMax(0, loggedLines().size() - 25)))
+            qWarning().noquote() << line.left(300);
+        return false;
     }
 
 private slots:
@@ -353,6 +369,47 @@ private slots:
         QTRY_COMPARE(overlays->depth(), 0);
         QVERIFY(!ConnectDialogController::isConnectInProgress());
         QVERIFY(loggedLines().join(u'\n').contains(u"Failed manual connect"_s));
+    }
+
+    // Opened by a long press on the dialog's title, the menu's window
+    // button makes the board an ordinary 1280x800 window with a frame
+    // through the host, and its
+    // last button asks the host to close the window and ends with code 0.
+    void theMenuSwitchesTheWindowAndQuits()
+    {
+        QVERIFY(showConnect());
+        auto &registry = ServiceRegistry::instance();
+        auto host = std::make_shared<KioskWindowHost>(*m_view);
+        registry.unregister<HostWindowChannel>();
+        registry.registerSingleton<HostWindowChannel>(host);
+        std::optional<int> exitCode;
+        inject<ToolsStorage>()->putBool(StorageKeys::windowedMode, false);
+        const auto window = inject<ToolsAppWindow>();
+        window->setProcessExit([&exitCode](int code) { exitCode = code; });
+        waitOrThrow(window->init());
+
+        QQuickItem *title = itemNamed(root(), u"dialogTitle"_s);
+        const QPoint point = sceneRectOf(title).center().toPoint();
+        QTest::mousePress(m_view.get(), Qt::LeftButton, {}, point);
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"screenDebug"_s), 3000);
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, point);
+        QQuickItem *windowed = itemNamed(root(), u"windowedMode"_s);
+        QCOMPARE(windowed->property("label").toString(), u"Открыть в окне"_s);
+
+        click(windowed);
+        QCOMPARE(windowed->property("label").toString(), u"Отключить режим окна"_s);
+        QTRY_COMPARE(m_view->geometry().size(), QSize(1280, 800));
+        QVERIFY(!m_view->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!m_view->flags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(inject<ToolsStorage>()->getBoolNullable(StorageKeys::windowedMode).value_or(false));
+
+        click(itemNamed(root(), u"quit"_s));
+        QTRY_VERIFY(exitCode.has_value());
+        QCOMPARE(*exitCode, 0);
+        QTRY_VERIFY(!m_view->isVisible());
+        inject<ToolsStorage>()->putBool(StorageKeys::windowedMode, false);
+        registry.unregister<HostWindowChannel>();
+        registry.registerSingleton<HostWindowChannel>(std::make_shared<HostWindowChannel>());
     }
 
     void resetReturnsToTheConnectScreen()
