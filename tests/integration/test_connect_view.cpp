@@ -30,6 +30,7 @@
 
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickView>
@@ -410,6 +411,43 @@ private slots:
         inject<ToolsStorage>()->putBool(StorageKeys::windowedMode, false);
         registry.unregister<HostWindowChannel>();
         registry.registerSingleton<HostWindowChannel>(std::make_shared<HostWindowChannel>());
+    }
+
+    // Typed in the service menu's editor and saved: the board shows the new
+    // screens, and the terminals service got the same configuration.
+    void anEditedConfigurationReachesTheBoardAndTheService()
+    {
+        QVERIFY(showConnect());
+        typeOnKeypad(u"654321"_s);
+        clickNamed(u"key_accept"_s);
+        QTRY_VERIFY(itemNamed(root(), u"confirmStep"_s));
+        clickNamed(u"primaryButton"_s);
+        QVERIFY(homeOpened());
+        QTRY_VERIFY_WITH_TIMEOUT(!ConnectDialogController::isConnectInProgress(), longWait);
+        QVERIFY(!itemNamed(root(), u"eq-screen-2"_s));
+
+        clickNamed(u"time"_s);
+        QTRY_VERIFY(itemNamed(root(), u"configEditor"_s));
+        clickNamed(u"configEditor"_s);
+        QTRY_VERIFY(itemNamed(root(), u"configText"_s));
+        clickNamed(u"configText"_s);
+        QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArray("{\"screens\":[{\"number\":1},{\"number\":2}]}"))
+            QTest::keyClick(m_view.get(), key);
+        QVERIFY(m_sim->clearRequests());
+        clickNamed(u"save"_s);
+
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"eq-screen-2"_s), longWait);
+        QJsonArray uploads;
+        for (const QJsonValue &request : m_sim->requests()) {
+            if (request[u"method"_s] == u"PUT"_s
+                && request[u"path"_s].toString().endsWith(u"/configs"_s))
+                uploads << request;
+        }
+        QCOMPARE(uploads.size(), 1);
+        const QJsonArray sent
+            = QJsonDocument::fromJson(uploads[0][u"body"_s].toString().toUtf8()).array();
+        QCOMPARE(sent[0][u"data"_s][u"screens"_s].toArray().size(), 2);
     }
 
     void resetReturnsToTheConnectScreen()

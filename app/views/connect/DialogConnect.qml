@@ -92,7 +92,10 @@ Item {
                     width: parent.width
                     height: 130
                     verticalAlignment: Text.AlignVCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
+                    // Whole words in the band: a wider stand-in family shrinks.
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 30
                     title: "Режим прослушивания"
                 }
 

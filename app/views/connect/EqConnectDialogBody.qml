@@ -41,7 +41,7 @@ Item {
             objectName: "dialogTitle"
             width: parent.width
             title: root.title
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             clip: true
         }
 
