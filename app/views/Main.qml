@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Orvanta
-import "start"
 
 // The root of the board: a navigator whose first screen is the start screen,
 // inside a back guard that never lets a back request leave the first screen.
@@ -12,6 +11,11 @@ import "start"
 Item {
     id: root
     focus: true
+
+    // The board starts on ScreenStart; tools and tests that bring their
+    // own screens give another first screen, or none.
+    // (An address as text: StackView does not load a url value.)
+    property string firstScreen: "qrc:/qt/qml/Orvanta/views/start/ScreenStart.qml"
 
     // A back request that no screen took closes the top overlay, else the
     // top inner screen, if any.
@@ -32,7 +36,7 @@ Item {
             id: navigator
             objectName: "navigator"
             anchors.fill: parent
-            initialItem: ScreenStart {}
+            initialItem: root.firstScreen
 
             // Every route is a fade route: the new screen fades in over the
             // one it covers, which stays until then.

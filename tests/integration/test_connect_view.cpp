@@ -47,7 +47,6 @@ namespace {
 
 const QSize displaySize(5760, 1080);
 constexpr int longWait = 60000;
-const QUrl connectScreen(u"qrc:/qt/qml/Orvanta/views/connect/ScreenConnect.qml"_s);
 const QString restaurantName = u"Чайхана «Самарканд» на Тверской"_s;
 
 } // namespace
@@ -65,8 +64,8 @@ private:
 
     QQuickItem *root() const { return m_view->rootObject(); }
 
-    // The board's root view at `size`, showing the connect screen once it
-    // has faded in.
+    // The board's root view at `size`: an unpaired board goes from its start
+    // screen to the connect screen, here once that has faded in.
     bool showConnect(QSize size = QSize(1920, 1080))
     {
         m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), size);
@@ -74,8 +73,6 @@ private:
             return false;
         m_view->requestActivate();
         if (!QTest::qWaitForWindowActive(m_view.get()))
-            return false;
-        if (!inject<ToolsNavigator>()->set(root(), connectScreen))
             return false;
         return QTest::qWaitFor([&] {
             QQuickItem *screen = itemNamed(root(), u"ScreenConnect"_s);
@@ -158,6 +155,7 @@ private slots:
         QVERIFY(m_sim->reset());
         m_scope = std::make_unique<RegistryScope>(true);
         registerBoardServices(*m_sim);
+        waitOrThrow(inject<ServicePayloads>()->clear()); // stored by an earlier case
         inject<TerminalsRestClient>()->client().setTimeout(3s);
         auto &registry = ServiceRegistry::instance();
         m_cacheDir = std::make_unique<QTemporaryDir>();
@@ -327,11 +325,11 @@ private slots:
         clickNamed(u"key_accept"_s);
         QVERIFY(ConnectDialogController::isConnectInProgress());
         QVERIFY(inject<ToolsNavigator>()->set(
-            root(), QUrl(u"qrc:/qt/qml/Orvanta/views/start/ScreenStart.qml"_s)));
+            root(), QUrl(u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s)));
         QTRY_VERIFY(!dialog());
         QTRY_VERIFY_WITH_TIMEOUT(!ConnectDialogController::isConnectInProgress(), longWait);
         QVERIFY(!inject<ServicePayloads>()->isPaired());
-        QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
+        QCOMPARE(routes(), QStringList { u"ScreenHome"_s });
     }
 
     void aRefusedConnectShowsTheErrorDialogOverHome_data()

@@ -43,7 +43,8 @@ private:
 
     QQuickItem *showMain(const QSize &size)
     {
-        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), size);
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), size,
+            { { u"firstScreen"_s, QString() } });
         if (!m_view)
             return nullptr;
         m_view->requestActivate();

@@ -64,7 +64,8 @@ private:
 
     QQuickItem *showMain()
     {
-        if (!show(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), QSize(5760, 1080)))
+        if (!show(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), QSize(5760, 1080),
+                { { u"firstScreen"_s, QString() } }))
             return nullptr;
         m_view->requestActivate();
         if (!QTest::qWaitForWindowActive(m_view.get()))
@@ -257,7 +258,7 @@ private slots:
             expected);
         QCOMPARE(overlays()->depth(), 0);
         // The navigator kept its screen; the overlay fades out and goes.
-        QCOMPARE(navigator->property("depth").toInt(), 2);
+        QCOMPARE(navigator->property("depth").toInt(), 1);
         QTRY_VERIFY(overlay.isNull());
         QVERIFY(near(m_view->grabWindow().pixel(centreOf(middlePane) - QPoint(1900, 0)), Qt::blue));
     }

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "configs/app_config.h"
+#include "services/service_auth.h"
 #include "support/tools/tools_navigator.h"
 #include "test_support.h"
 #include "views/home/logical_screen_overlay.h"
@@ -22,7 +23,7 @@ class TestRootWindow : public QObject
     Q_OBJECT
 
 private:
-    const QUrl startScreen { u"qrc:/qt/qml/Orvanta/views/start/ScreenStart.qml"_s };
+    const QUrl homeScreen { u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s };
     const QUrl connectScreen { u"qrc:/qt/qml/Orvanta/views/connect/ScreenConnect.qml"_s };
 
     QStringList routes() const { return ToolsNavigator::routeNames(m_view->rootObject()); }
@@ -64,18 +65,19 @@ private slots:
         m_scope.reset();
     }
 
-    void startScreenFillsTheWindowInBlack()
+    // A board never paired: the start screen, black, gives way to the
+    // connect screen without asking for a token.
+    void anUnpairedBoardStartsOnTheConnectScreen()
     {
         QCOMPARE(m_view->status(), QQuickView::Ready);
-        QVERIFY(currentScreen());
-        QCOMPARE(currentScreen()->objectName(), u"ScreenStart"_s);
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
         QCOMPARE(currentScreen()->size(), QSizeF(1280, 720));
-
+        QVERIFY(!inject<ServiceAuth>()->isContainsToken());
+        QTRY_COMPARE(currentScreen()->opacity(), 1.0);
         const QImage frame = m_view->grabWindow();
-        QCOMPARE(frame.size(), QSize(1280, 720));
-        for (const QPoint point :
-            { QPoint(0, 0), QPoint(640, 360), QPoint(1279, 719), QPoint(1279, 0) })
+        for (const QPoint point : { QPoint(0, 0), QPoint(1279, 719), QPoint(1279, 0) })
             QCOMPARE(frame.pixelColor(point), QColor(Qt::black));
+        QCOMPARE(frame.pixelColor(640, 360), QColor(Qt::white)); // the card
     }
 
     void backRequestsNeverLeaveTheFirstScreen_data()
@@ -88,6 +90,7 @@ private slots:
     void backRequestsNeverLeaveTheFirstScreen()
     {
         QFETCH(int, key);
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
         QQuickItem *start = currentScreen();
         pressBack(key);
         pressBack(key);
@@ -99,6 +102,7 @@ private slots:
 
     void backRequestClosesAnInnerScreen()
     {
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
         QQuickItem *start = currentScreen();
         QQmlExpression push(qmlContext(navigator()), navigator(),
             u"push(Qt.createQmlObject('import QtQuick; Rectangle { color: \"red\" }', navigator))"_s);
@@ -115,18 +119,18 @@ private slots:
     {
         const auto tools = inject<ToolsNavigator>();
         QQuickItem *root = m_view->rootObject();
-        QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
         QVERIFY(!tools->pop(root)); // the only route stays
 
-        QVERIFY(tools->set(root, connectScreen));
-        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
-        QVERIFY(tools->showRoute(root, startScreen));
-        QCOMPARE(routes(), (QStringList { u"ScreenConnect"_s, u"ScreenStart"_s }));
+        QVERIFY(tools->set(root, homeScreen));
+        QCOMPARE(routes(), QStringList { u"ScreenHome"_s });
+        QVERIFY(tools->showRoute(root, connectScreen));
+        QCOMPARE(routes(), (QStringList { u"ScreenHome"_s, u"ScreenConnect"_s }));
         QVERIFY(tools->pop(root));
-        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
+        QTRY_COMPARE(routes(), QStringList { u"ScreenHome"_s });
 
         QQuickItem *outside = nullptr;
-        QVERIFY(!tools->set(outside, startScreen));
+        QVERIFY(!tools->set(outside, homeScreen));
         QVERIFY(!ToolsNavigator::rootOf(outside));
     }
 
@@ -134,8 +138,10 @@ private slots:
     // beneath it until then: never a black frame between two screens.
     void aReplacedScreenStaysUntilTheNewOneIsIn()
     {
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
+        QTRY_COMPARE(currentScreen()->opacity(), 1.0);
         const QPointer<QQuickItem> start = currentScreen();
-        QVERIFY(inject<ToolsNavigator>()->set(m_view->rootObject(), connectScreen));
+        QVERIFY(inject<ToolsNavigator>()->set(m_view->rootObject(), homeScreen));
         QQuickItem *connect = currentScreen();
         QVERIFY(connect != start);
         QVERIFY(start->isVisible());
@@ -148,10 +154,11 @@ private slots:
     {
         auto *overlays = m_view->rootObject()->findChild<LogicalScreenOverlayStack *>(u"overlays"_s);
         QVERIFY(overlays);
-        const Completion<QVariant> closed = LogicalScreenOverlay::push(currentScreen(), startScreen);
+        QTRY_COMPARE(routes(), QStringList { u"ScreenConnect"_s });
+        const Completion<QVariant> closed = LogicalScreenOverlay::push(currentScreen(), homeScreen);
         QCOMPARE(overlays->depth(), 1);
 
-        QVERIFY(inject<ToolsNavigator>()->set(m_view->rootObject(), connectScreen));
+        QVERIFY(inject<ToolsNavigator>()->set(m_view->rootObject(), homeScreen));
         QCOMPARE(overlays->depth(), 0);
         QVERIFY(closed.isCompleted());
     }

@@ -49,18 +49,14 @@ private:
     // The board's root view with the home screen on its navigator.
     bool showHome()
     {
-        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), displaySize);
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), displaySize,
+            { { u"firstScreen"_s, u"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml"_s } });
         if (!m_view)
             return false;
         m_view->requestActivate();
         if (!QTest::qWaitForWindowActive(m_view.get()))
             return false;
-        QQuickItem *navigator = itemNamed(root(), u"navigator"_s);
-        QQmlExpression push(qmlContext(navigator), navigator,
-            u"push(Qt.resolvedUrl(\"qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml\"), {}, "
-            "StackView.Immediate)"_s);
-        push.evaluate();
-        return !push.hasError() && itemNamed(root(), u"ScreenHome"_s);
+        return itemNamed(root(), u"ScreenHome"_s);
     }
 
 private slots:

@@ -26,8 +26,6 @@ ConnectDialogController::ConnectDialogController(QObject *parent)
     : QObject(parent)
 { }
 
-ConnectDialogController::~ConnectDialogController() = default;
-
 bool ConnectDialogController::isConnectInProgress()
 {
     return connectInProgress;

@@ -46,7 +46,6 @@ public:
         "qrc:/qt/qml/Orvanta/views/home/ScreenHome.qml") };
 
     explicit ConnectDialogController(QObject *parent = nullptr);
-    ~ConnectDialogController() override;
 
     QString code() const { return m_code; }
     int codeLengthLimit() const { return maxCodeLength; }

@@ -93,6 +93,7 @@ WidgetGeneralDialog {
 
             Text {
                 id: countdown
+                objectName: "countdownText"
                 anchors.centerIn: parent
                 text: alert.countdownText
                 color: EqDialogStyles.buttonTextColor

@@ -1,0 +1,215 @@
+// Where the board goes at start, in a real window on a virtual X display
+// against the stand-in backends and a private RabbitMQ: a paired board
+// reconnects and opens the home screen (with its stored token, no new one);
+// when the reconnect or the token fails it shows the retry alert, which
+// counts down and tries again by itself until the backends answer.
+
+#include "board_services.h"
+#include "document_support.h"
+#include "rabbit_broker.h"
+#include "services/link/service_rabbit.h"
+#include "services/link/service_reconnect_manager.h"
+#include "services/link/service_terminals.h"
+#include "services/service_auth.h"
+#include "services/service_payloads.h"
+#include "services/service_url_disk_cache.h"
+#include "sim_process.h"
+#include "support/tools/tools_navigator.h"
+#include "test_support.h"
+#include "tools/bundled_fonts.h"
+#include "views/foundation/driven_clock.h"
+#include "open_view.h"
+#include "window_probes.h"
+#include "xvfb_display.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QSize windowSize(1920, 1080);
+constexpr int longWait = 60000;
+
+RootPayload seedPairing()
+{
+    QFile seed(QStringLiteral(SIM_SEED));
+    if (!seed.open(QIODevice::ReadOnly))
+        return {};
+    const Json json = parseJsonDocument(seed.readAll().toStdString());
+    return RootPayload::fromJson(json.at("payloads").at(0));
+}
+
+} // namespace
+
+class TestStartScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RabbitBroker> m_broker;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    std::shared_ptr<DrivenClock> m_clock;
+    std::unique_ptr<QQuickView> m_view;
+
+    QQuickItem *root() const { return m_view->rootObject(); }
+    QStringList routes() const { return ToolsNavigator::routeNames(root()); }
+
+    bool startBoard()
+    {
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/Main.qml"_s), windowSize);
+        return m_view != nullptr;
+    }
+
+    int requestsTo(const QString &pathPart)
+    {
+        int count = 0;
+        for (const QJsonValue &request : m_sim->requests())
+            count += request[u"path"_s].toString().contains(pathPart);
+        return count;
+    }
+
+    QString alertCountdown() const
+    {
+        QQuickItem *countdown = itemNamed(root(), u"countdownText"_s);
+        return countdown && countdown->isVisible() ? countdown->property("text").toString()
+                                                   : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(!BundledFonts::registerAll().isEmpty());
+        m_broker = std::make_unique<RabbitBroker>();
+        if (!m_broker->isAvailable())
+            QSKIP(qPrintable(m_broker->errorString()));
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
+            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
+                + m_broker->simArguments());
+        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+    }
+
+    // A paired board with a stored token, as after an earlier run.
+    void init()
+    {
+        QVERIFY(m_sim->reset());
+        m_scope = std::make_unique<RegistryScope>(true);
+        registerBoardServices(*m_sim);
+        auto &registry = ServiceRegistry::instance();
+        m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTime());
+        registry.unregister<Clock>();
+        registry.registerSingleton<Clock>(m_clock);
+        m_cacheDir = std::make_unique<QTemporaryDir>();
+        const QString folder = m_cacheDir->path();
+        registry.unregister<ServiceBannerCache>();
+        registry.registerSingleton<ServiceBannerCache>(
+            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
+        registry.unregister<ServiceIconCache>();
+        registry.registerSingleton<ServiceIconCache>(
+            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
+        const auto payloads = inject<ServicePayloads>();
+        payloads->setData(seedPairing());
+        payloads->setSubscriptionMode(SubscriptionMode::terminalGroup);
+        const auto terminals = inject<ServiceTerminals>();
+        ServiceTerminals::PingTiming timing = terminals->pingTiming();
+        timing.interval = 1h;
+        terminals->setPingTiming(timing);
+        QVERIFY(m_sim->clearRequests());
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        deleteReleasedItems();
+        if (m_scope) {
+            inject<ServiceTerminals>()->clear();
+            inject<ServiceReconnectManager>()->invalidate(u"test"_s);
+            waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
+        }
+        m_scope.reset();
+        m_clock.reset();
+        m_cacheDir.reset();
+        QVERIFY(m_sim->clearFaults());
+    }
+
+    void aPairedBoardReconnectsAndOpensTheHomeScreen()
+    {
+        QVERIFY(startBoard());
+        QTRY_VERIFY_WITH_TIMEOUT(routes() == QStringList { u"ScreenHome"_s }, longWait);
+        QVERIFY(inject<ServiceRabbit>()->isListening());
+        QVERIFY(inject<ServiceTerminals>()->connectData().has_value());
+        QCOMPARE(requestsTo(u"/openid-connect/token"_s), 0); // the stored token served
+        QVERIFY(!itemNamed(root(), u"alertTitle"_s));
+    }
+
+    void failuresShowTheRetryAlertUntilTheBackendsAnswer_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<bool>("withoutToken");
+        QTest::newRow("the connect refused")
+            << QJsonObject { { u"path"_s, u"/connect$"_s }, { u"status"_s, 500 },
+                   { u"count"_s, 1000 } }
+            << false;
+        QTest::newRow("no token to be had")
+            << QJsonObject { { u"path"_s, u"/openid-connect/token$"_s }, { u"status"_s, 503 },
+                   { u"count"_s, 1000 } }
+            << true;
+    }
+
+    void failuresShowTheRetryAlertUntilTheBackendsAnswer()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(bool, withoutToken);
+        if (withoutToken)
+            waitOrThrow(inject<ServiceAuth>()->clear());
+        QVERIFY(m_sim->addFault(fault));
+        QVERIFY(startBoard());
+
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"alertTitle"_s), longWait);
+        QCOMPARE(itemNamed(root(), u"alertTitle"_s)->property("text").toString(),
+            u"ЧТО-ТО ПОШЛО НЕ ТАК"_s);
+        QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
+        QTRY_COMPARE(alertCountdown(), u"0:10"_s);
+        keepGrab(m_view->grabWindow(), u"start-retry-"_s + QString::fromLatin1(QTest::currentDataTag()).left(6));
+        m_clock->advance(9s);
+        QCOMPARE(alertCountdown(), u"0:01"_s);
+
+        // The backends answer again; the alert presses itself and the board goes home.
+        QVERIFY(m_sim->clearFaults());
+        m_clock->advance(1s);
+        QVERIFY2(QTest::qWaitFor([&] { return routes() == QStringList { u"ScreenHome"_s }; },
+                     longWait),
+            qPrintable(loggedLines().mid(qMax(0, loggedLines().size() - 30)).join(u'\n')));
+        QVERIFY(inject<ServiceRabbit>()->isListening());
+        QVERIFY(inject<ServiceAuth>()->isContainsToken());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    XvfbDisplay display(windowSize);
+    if (!display.isReady()) {
+        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
+        return 0;
+    }
+    qputenv("DISPLAY", display.name().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    TestStartScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_start_screen.moc"
