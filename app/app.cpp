@@ -25,7 +25,8 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<> App::start(std::shared_ptr<AppConfig> config, QQuickView &view)
+QCoro::Task<> App::start(
+    std::shared_ptr<AppConfig> config, QQuickView &view, BeforeScreens beforeScreens)
 {
     _ensureToolkitBinding();
     try {
@@ -35,6 +36,11 @@ QCoro::Task<> App::start(std::shared_ptr<AppConfig> config, QQuickView &view)
         logE(u"start-up did not complete"_s, LoggedError::fromCurrentException());
     }
     _initErrorTracking(*config);
+    if (beforeScreens) {
+        const bool goOn = co_await beforeScreens();
+        if (!goOn)
+            co_return;
+    }
     instanceApp(view);
 }
 

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 struct AppConfig;
@@ -19,8 +20,13 @@ public:
     static constexpr QRgb successToastColor = 0xFF8FC056;
     static inline const QString fontFamily = QStringLiteral("Pragmatica Next VF");
 
+    // Runs once the services are up, before any screen exists; the user
+    // interface is not built when it answers false.
+    using BeforeScreens = std::function<QCoro::Task<bool>()>;
+
     // The whole start-up: init() and then the user interface in `view`.
-    static QCoro::Task<> start(std::shared_ptr<AppConfig> config, QQuickView &view);
+    static QCoro::Task<> start(
+        std::shared_ptr<AppConfig> config, QQuickView &view, BeforeScreens beforeScreens = {});
 
     // Everything that runs before any user interface exists, step by step.
     static QCoro::Task<> init(std::shared_ptr<AppConfig> config);

@@ -6,6 +6,7 @@
 #include "configs/config_live.h"
 #include "kiosk_window_host.h"
 #include "support/app/service_registry.h"
+#include "views/connect/pairing_by_code.h"
 
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
@@ -28,6 +29,17 @@ void takeScreenshotAndQuit(QQuickView &view, const QString &file)
     });
 }
 
+// `--pair`: a refused code ends the program with code 2 before any screen.
+QCoro::Task<bool> pairBeforeScreens(QString code, std::optional<SubscriptionMode> mode)
+{
+    const PairingByCode::Outcome outcome = co_await PairingByCode::pair(code, mode);
+    std::fprintf(stderr, "pairing: %s\n", qPrintable(outcome.message));
+    if (!outcome.paired) // queued: a refusal may come before the event loop runs
+        QMetaObject::invokeMethod(
+            qApp, [] { QGuiApplication::exit(2); }, Qt::QueuedConnection);
+    co_return outcome.paired;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -41,6 +53,14 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({ QStringLiteral("config"), QStringLiteral("Read the settings from <file>."),
         QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("pair"),
+        QStringLiteral("Pair with the point of sale's <code> before the board starts, as the "
+                       "connect screen would; exits with code 2 when it is refused."),
+        QStringLiteral("code") });
+    parser.addOption({ QStringLiteral("subscription"),
+        QStringLiteral("With --pair, for a code that names both: follow the whole <mode> "
+                       "(restaurant or terminal-group)."),
+        QStringLiteral("mode") });
     parser.addOption({ QStringLiteral("screenshot"),
         QStringLiteral("Save the window to <file> shortly after start, then quit."),
         QStringLiteral("file") });
@@ -54,8 +74,27 @@ int main(int argc, char *argv[])
     auto host = std::make_shared<KioskWindowHost>(view);
     ServiceRegistry::instance().registerSingleton<HostWindowChannel>(host);
 
+    App::BeforeScreens pairFirst;
+    if (parser.isSet(QStringLiteral("pair"))) {
+        std::optional<SubscriptionMode> mode;
+        if (parser.isSet(QStringLiteral("subscription"))) {
+            const QString name = parser.value(QStringLiteral("subscription"));
+            mode = name == QStringLiteral("terminal-group") ? std::optional(SubscriptionMode::terminalGroup)
+                                                          : subscriptionModeFromName(name);
+            if (!mode) {
+                std::fprintf(stderr, "unknown subscription mode: %s\n", qPrintable(name));
+                return 2;
+            }
+        }
+        pairFirst = [code = parser.value(QStringLiteral("pair")), mode] {
+            return pairBeforeScreens(code, mode);
+        };
+    }
+
     auto config = ConfigLive::load(QGuiApplication::arguments());
-    QCoro::connect(App::start(std::move(config), view), &view, [&view, &parser, host] {
+    QCoro::connect(App::start(std::move(config), view, pairFirst), &view, [&view, &parser, host] {
+        if (view.source().isEmpty())
+            return; // the pairing was refused
         if (view.status() == QQuickView::Error) {
             for (const auto &error : view.errors())
                 std::fprintf(stderr, "%s\n", qPrintable(error.toString()));

@@ -9,6 +9,7 @@
 #include "kiosk_window_host.h"
 #include "board_services.h"
 #include "rabbit_broker.h"
+#include "services/link/service_eq_local_config.h"
 #include "services/link/service_rabbit.h"
 #include "services/link/service_reconnect_manager.h"
 #include "services/link/service_terminals.h"
@@ -155,7 +156,9 @@ private slots:
         QVERIFY(m_sim->reset());
         m_scope = std::make_unique<RegistryScope>(true);
         registerBoardServices(*m_sim);
-        waitOrThrow(inject<ServicePayloads>()->clear()); // stored by an earlier case
+        // Stored by an earlier case or run.
+        waitOrThrow(inject<ServicePayloads>()->clear());
+        inject<ServiceEqLocalConfig>()->clear();
         inject<TerminalsRestClient>()->client().setTimeout(3s);
         auto &registry = ServiceRegistry::instance();
         m_cacheDir = std::make_unique<QTemporaryDir>();
@@ -436,15 +439,19 @@ private slots:
         clickNamed(u"save"_s);
 
         QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"eq-screen-2"_s), longWait);
-        QJsonArray uploads;
-        for (const QJsonValue &request : m_sim->requests()) {
-            if (request[u"method"_s] == u"PUT"_s
-                && request[u"path"_s].toString().endsWith(u"/configs"_s))
-                uploads << request;
-        }
-        QCOMPARE(uploads.size(), 1);
+        // Applied first, then uploaded.
+        const auto uploads = [this] {
+            QJsonArray found;
+            for (const QJsonValue &request : m_sim->requests()) {
+                if (request[u"method"_s] == u"PUT"_s
+                    && request[u"path"_s].toString().endsWith(u"/configs"_s))
+                    found << request;
+            }
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(uploads().size(), 1, longWait);
         const QJsonArray sent
-            = QJsonDocument::fromJson(uploads[0][u"body"_s].toString().toUtf8()).array();
+            = QJsonDocument::fromJson(uploads()[0][u"body"_s].toString().toUtf8()).array();
         QCOMPARE(sent[0][u"data"_s][u"screens"_s].toArray().size(), 2);
     }
 

@@ -1,0 +1,119 @@
+// `orvanta --pair CODE`, the program itself against the stand-in backends:
+// a refused code ends with code 2 and a message and stores nothing; a known
+// one is stored before the board starts, as the connect screen would.
+
+#include "sim_process.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestPairOption : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimProcess> m_sim;
+
+    struct Run
+    {
+        int exitCode = -1;
+        QString errors;
+        QString preferences; // what the board stored
+    };
+
+    Run runBoard(const QStringList &arguments)
+    {
+        QTemporaryDir profile;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sim = m_sim->baseUrl().toString();
+        environment.insert(u"ORVANTA_AUTH_BASE_URL"_s, sim);
+        environment.insert(u"ORVANTA_PAYLOADS_BASE_URL"_s, sim);
+        environment.insert(u"ORVANTA_TERMINALS_BASE_URL"_s, sim);
+        environment.insert(u"ORVANTA_LOG_PUSH_URL"_s, sim + u"/loki/api/v1/push"_s);
+        environment.insert(u"XDG_CONFIG_HOME"_s, profile.path());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcess board;
+        board.setProcessEnvironment(environment);
+        board.start(QStringLiteral(ORVANTA_BIN), arguments);
+        Run run;
+        if (!board.waitForFinished(60000)) {
+            board.kill();
+            board.waitForFinished();
+            return run;
+        }
+        run.exitCode = board.exitStatus() == QProcess::NormalExit ? board.exitCode() : -2;
+        run.errors = QString::fromUtf8(board.readAllStandardError());
+        QFile preferences(profile.path() + u"/quelmar/orvanta/preferences.ini"_s);
+        if (preferences.open(QIODevice::ReadOnly))
+            run.preferences = QString::fromUtf8(preferences.readAll());
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_sim = std::make_unique<SimProcess>(
+            QStringLiteral(ORVANTA_SIM), QStringList { u"--seed"_s, QStringLiteral(SIM_SEED) });
+        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+    }
+
+    void refusedCodesEndWithCodeTwoAndStoreNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown") << QStringList { u"--pair"_s, u"999999"_s }
+                                 << u"pairing: the code 999999 is not known"_s;
+        QTest::newRow("not a code") << QStringList { u"--pair"_s, u"12ab"_s }
+                                    << u"pairing: the code is one to six digits"_s;
+        QTest::newRow("both named, no mode")
+            << QStringList { u"--pair"_s, u"123456"_s }
+            << u"pairing: the code names a restaurant and a terminal group"_s;
+        QTest::newRow("unknown mode")
+            << QStringList { u"--pair"_s, u"123456"_s, u"--subscription"_s, u"kitchen"_s }
+            << u"unknown subscription mode: kitchen"_s;
+    }
+
+    void refusedCodesEndWithCodeTwoAndStoreNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Run run = runBoard(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errors.contains(message), qPrintable(run.errors.right(2000)));
+        QVERIFY(!run.preferences.contains(u"keyPayload"_s));
+    }
+
+    void aKnownCodeIsStoredBeforeTheBoardStarts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("the code decides")
+            << QStringList { u"--pair"_s, u"654321"_s } << u"terminalGroup"_s;
+        QTest::newRow("chosen")
+            << QStringList { u"--pair"_s, u"123456"_s, u"--subscription"_s, u"restaurant"_s }
+            << u"restaurant"_s;
+    }
+
+    void aKnownCodeIsStoredBeforeTheBoardStarts()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, mode);
+        QTemporaryDir shots;
+        const Run run = runBoard(arguments
+            + QStringList { u"--screenshot"_s, shots.filePath(u"board.png"_s) });
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.errors.contains(u"pairing: paired with "_s), qPrintable(run.errors.right(2000)));
+        QVERIFY(run.preferences.contains(u"keyPayload"_s));
+        QVERIFY2(run.preferences.contains(mode), qPrintable(run.preferences));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPairOption)
+
+#include "test_pair_option.moc"
