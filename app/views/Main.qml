@@ -36,7 +36,7 @@ Item {
             id: navigator
             objectName: "navigator"
             anchors.fill: parent
-            initialItem: root.firstScreen
+            initialItem: root.firstScreen.length > 0 ? root.firstScreen : null
 
             // Every route is a fade route: the new screen fades in over the
             // one it covers, which stays until then.

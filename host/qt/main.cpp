@@ -6,6 +6,7 @@
 #include "configs/config_live.h"
 #include "kiosk_window_host.h"
 #include "support/app/service_registry.h"
+#include "support/tools/tools_navigator.h"
 #include "views/connect/pairing_by_code.h"
 
 #include <QCommandLineParser>
@@ -15,18 +16,33 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-// Saves what the window shows once the board had a moment to draw, then quits.
+// Saves what the window shows once the board has left its start screen
+// (for the home screen, or the connect screen of a board never paired) and
+// had a moment to draw, then quits. A board still starting after 60 s is
+// saved as it is.
 void takeScreenshotAndQuit(QQuickView &view, const QString &file)
 {
-    QTimer::singleShot(1500, &view, [&view, file] {
-        const bool saved = view.grabWindow().save(file);
-        std::fprintf(stderr, "%s %s\n", saved ? "screenshot saved to" : "cannot save screenshot to",
-            qPrintable(file));
-        QGuiApplication::exit(saved ? 0 : 1);
+    auto *poll = new QTimer(&view);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, &view, [&view, file, poll, waited] {
+        const QStringList routes = ToolsNavigator::routeNames(view.rootObject());
+        const bool started = !routes.isEmpty() && routes.constLast() != QStringLiteral("ScreenStart");
+        if (!started && ++*waited < 300)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(1500, &view, [&view, file] {
+            const bool saved = view.grabWindow().save(file);
+            std::fprintf(stderr, "%s %s\n",
+                saved ? "screenshot saved to" : "cannot save screenshot to", qPrintable(file));
+            QGuiApplication::exit(saved ? 0 : 1);
+        });
     });
+    poll->start(200);
 }
 
 // `--pair`: a refused code ends the program with code 2 before any screen.

@@ -1,7 +1,9 @@
-// `orvanta --pair CODE`, the program itself against the stand-in backends:
-// a refused code ends with code 2 and a message and stores nothing; a known
-// one is stored before the board starts, as the connect screen would.
+// `orvanta --pair CODE`, the program itself against the stand-in backends
+// and a private RabbitMQ: a refused code ends with code 2 and a message and
+// stores nothing; a known one is stored before the board starts, as the
+// connect screen would, and the board comes up on its home screen.
 
+#include "rabbit_broker.h"
 #include "sim_process.h"
 #include "test_support.h"
 
@@ -18,6 +20,7 @@ class TestPairOption : public QObject
     Q_OBJECT
 
 private:
+    std::unique_ptr<RabbitBroker> m_broker;
     std::unique_ptr<SimProcess> m_sim;
 
     struct Run
@@ -38,6 +41,7 @@ private:
         environment.insert(u"ORVANTA_LOG_PUSH_URL"_s, sim + u"/loki/api/v1/push"_s);
         environment.insert(u"XDG_CONFIG_HOME"_s, profile.path());
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"ORVANTA_LOG_ECHO"_s, u"1"_s);
         QProcess board;
         board.setProcessEnvironment(environment);
         board.start(QStringLiteral(ORVANTA_BIN), arguments);
@@ -58,8 +62,13 @@ private:
 private slots:
     void initTestCase()
     {
-        m_sim = std::make_unique<SimProcess>(
-            QStringLiteral(ORVANTA_SIM), QStringList { u"--seed"_s, QStringLiteral(SIM_SEED) });
+        m_broker = std::make_unique<RabbitBroker>();
+        if (!m_broker->isAvailable())
+            QSKIP(qPrintable(m_broker->errorString()));
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
+            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
+                + m_broker->simArguments());
         QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
     }
 
@@ -110,7 +119,12 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.errors.contains(u"pairing: paired with "_s), qPrintable(run.errors.right(2000)));
         QVERIFY(run.preferences.contains(u"keyPayload"_s));
-        QVERIFY2(run.preferences.contains(mode), qPrintable(run.preferences));
+        QVERIFY2(run.preferences.contains(u"keySubscriptionMode="_s + mode),
+            qPrintable(run.preferences));
+        QVERIFY(QFile::exists(shots.filePath(u"board.png"_s)));
+        // The screenshot waits for the home screen.
+        QVERIFY2(run.errors.contains(u"ServiceReconnectManager[старт]: полный реконнект успешен"_s),
+            qPrintable(run.errors.right(3000)));
     }
 };
 

@@ -89,7 +89,7 @@ private slots:
         QTRY_VERIFY(shown(u"countdown"_s));
         QQuickItem *countdown = shown(u"countdown"_s);
         QVERIFY(countdown->isVisible());
-        QCOMPARE(itemNamed(countdown, QString())->property("text").toString(), u"0:10"_s);
+        QCOMPARE(itemNamed(countdown, u"countdownText"_s)->property("text").toString(), u"0:10"_s);
         QCOMPARE(shown(u"alertTitle"_s)->property("text").toString(), u"ЧТО-ТО ПОШЛО НЕ ТАК"_s);
         QVERIFY(shown(u"errorLabel"_s)->isVisible());
 
@@ -107,7 +107,7 @@ private slots:
         QVERIFY(!closed.isCompleted());
 
         m_clock->advance(9s);
-        QCOMPARE(itemNamed(countdown, QString())->property("text").toString(), u"0:01"_s);
+        QCOMPARE(itemNamed(countdown, u"countdownText"_s)->property("text").toString(), u"0:01"_s);
         QCOMPARE(retries, 0);
         m_clock->advance(1s);
         QVERIFY(closed.isCompleted());
