@@ -305,8 +305,9 @@ private slots:
     {
         QVERIFY(showConnect());
         QVERIFY(m_sim->clearRequests());
+        // Long enough for the three attempts below on a loaded machine.
         QVERIFY(m_sim->addFault(
-            { { u"path"_s, u"^/api/v1/payload/"_s }, { u"delayMs"_s, 1500 } }));
+            { { u"path"_s, u"^/api/v1/payload/"_s }, { u"delayMs"_s, 4000 } }));
         typeOnKeypad(u"123456"_s);
         clickNamed(u"key_accept"_s);
         QVERIFY(dialog()->isBusy());

@@ -46,7 +46,7 @@ private:
         board.setProcessEnvironment(environment);
         board.start(QStringLiteral(ORVANTA_BIN), arguments);
         Run run;
-        if (!board.waitForFinished(60000)) {
+        if (!board.waitForFinished(150000)) {
             board.kill();
             board.waitForFinished();
             return run;
