@@ -7,7 +7,7 @@
 
 #include "api/terminals_rest_client.h"
 #include "kiosk_window_host.h"
-#include "board_services.h"
+#include "linked_board.h"
 #include "rabbit_broker.h"
 #include "services/link/service_eq_local_config.h"
 #include "services/link/service_rabbit.h"
@@ -125,16 +125,8 @@ private:
     // Waits until the home screen has replaced the connect screen.
     bool homeOpened()
     {
-        if (QTest::qWaitFor(
-                [&] { return routes() == QStringList { u"ScreenHome"_s } && !dialog(); }, longWait))
-            return true;
-        qWarning() << "routes" << routes() << "dialog" << dialog() << "busy"
-                   << (dialog() ? dialog()->isBusy() : false) << "step"
-                   << (dialog() ? int(dialog()->step()) : -1) << "code"
-                   << (dialog() ? dialog()->code() : QString());
-        for (const QString &line : loggedLines().mid(qMax(0, loggedLines().size() - 25)))
-            qWarning().noquote() << line.left(300);
-        return false;
+        return QTest::qWaitFor(
+            [&] { return routes() == QStringList { u"ScreenHome"_s } && !dialog(); }, longWait);
     }
 
 private slots:
@@ -145,9 +137,7 @@ private slots:
         if (!m_broker->isAvailable())
             QSKIP(qPrintable(m_broker->errorString()));
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
-            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
-                + m_broker->simArguments());
+        m_sim = startSimWith(*m_broker);
         QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
     }
 
@@ -155,35 +145,20 @@ private slots:
     {
         QVERIFY(m_sim->reset());
         m_scope = std::make_unique<RegistryScope>(true);
-        registerBoardServices(*m_sim);
+        m_cacheDir = std::make_unique<QTemporaryDir>();
+        registerLinkedBoard(*m_sim, m_cacheDir->path());
         // Stored by an earlier case or run.
         waitOrThrow(inject<ServicePayloads>()->clear());
         inject<ServiceEqLocalConfig>()->clear();
         inject<TerminalsRestClient>()->client().setTimeout(3s);
-        auto &registry = ServiceRegistry::instance();
-        m_cacheDir = std::make_unique<QTemporaryDir>();
-        const QString folder = m_cacheDir->path();
-        registry.unregister<ServiceBannerCache>();
-        registry.registerSingleton<ServiceBannerCache>(
-            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
-        registry.unregister<ServiceIconCache>();
-        registry.registerSingleton<ServiceIconCache>(
-            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
-        const auto terminals = inject<ServiceTerminals>();
-        ServiceTerminals::PingTiming timing = terminals->pingTiming();
-        timing.interval = 1h;
-        terminals->setPingTiming(timing);
     }
 
     void cleanup()
     {
         m_view.reset();
         deleteReleasedItems();
-        if (m_scope) {
-            inject<ServiceTerminals>()->clear();
-            inject<ServiceReconnectManager>()->invalidate(u"test"_s);
-            waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
-        }
+        if (m_scope)
+            stopLinkedBoard();
         m_scope.reset();
         m_cacheDir.reset();
         QVERIFY(!ConnectDialogController::isConnectInProgress());

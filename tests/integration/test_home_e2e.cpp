@@ -6,7 +6,7 @@
 // column. The link runs in real time; the views run on a driven clock, so
 // the flight's pauses move on only when the test moves them.
 
-#include "board_services.h"
+#include "linked_board.h"
 #include "document_support.h"
 #include "models/root_payload.h"
 #include "rabbit_broker.h"
@@ -49,17 +49,6 @@ const QString posTerminal = u"5b1f0c2e-8a4d-4e6b-9f3a-2c7d1e0b4a61"_s;
 constexpr int longWait = 90000;
 // The sim's kitchen makes an order ready 30 to 90 s after it came in.
 constexpr int kitchenWait = 150000;
-
-// The pairing of the seed's first code, whose terminal group holds the
-// simulated point of sale.
-RootPayload seedPairing()
-{
-    QFile seed(QStringLiteral(SIM_SEED));
-    if (!seed.open(QIODevice::ReadOnly))
-        return {};
-    const Json json = parseJsonDocument(seed.readAll().toStdString());
-    return RootPayload::fromJson(json.at("payloads").at(0));
-}
 
 QStringList numbersOf(const QJsonArray &orders)
 {
@@ -207,9 +196,7 @@ private slots:
         if (!m_broker->isAvailable())
             QSKIP(qPrintable(m_broker->errorString()));
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
-            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
-                + m_broker->simArguments());
+        m_sim = startSimWith(*m_broker);
         QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
     }
 
@@ -217,28 +204,16 @@ private slots:
     {
         QVERIFY(m_sim->reset());
         m_scope = std::make_unique<RegistryScope>(false);
-        registerBoardServices(*m_sim);
+        m_cacheDir = std::make_unique<QTemporaryDir>();
+        registerLinkedBoard(*m_sim, m_cacheDir->path());
         auto &registry = ServiceRegistry::instance();
         m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTime());
         registry.unregister<Clock>();
         registry.registerSingleton<Clock>(m_clock);
-        m_cacheDir = std::make_unique<QTemporaryDir>();
-        const QString folder = m_cacheDir->path();
-        registry.unregister<ServiceBannerCache>();
-        registry.registerSingleton<ServiceBannerCache>(
-            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
-        registry.unregister<ServiceIconCache>();
-        registry.registerSingleton<ServiceIconCache>(
-            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
 
         const auto payloads = inject<ServicePayloads>();
         payloads->setData(seedPairing());
         payloads->setSubscriptionMode(SubscriptionMode::terminalGroup);
-        // The self-ping has nothing to do with what is shown.
-        const auto terminals = inject<ServiceTerminals>();
-        ServiceTerminals::PingTiming timing = terminals->pingTiming();
-        timing.interval = 1h;
-        terminals->setPingTiming(timing);
     }
 
     void cleanup()
@@ -246,11 +221,8 @@ private slots:
         deleteReleasedItems();
         m_view.reset();
         deleteReleasedItems();
-        if (m_scope) {
-            inject<ServiceTerminals>()->clear();
-            inject<ServiceReconnectManager>()->invalidate(u"test"_s);
-            waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
-        }
+        if (m_scope)
+            stopLinkedBoard();
         m_scope.reset();
         m_clock.reset();
         m_cacheDir.reset();

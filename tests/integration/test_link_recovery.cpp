@@ -2,7 +2,7 @@
 // the first queue, the self-ping through the broker, and recovery from a
 // broker outage and from a terminals service that fails or hangs.
 
-#include "board_services.h"
+#include "linked_board.h"
 #include "configs/app_config.h"
 #include "document_support.h"
 #include "models/root_payload.h"
@@ -33,16 +33,6 @@ namespace {
 
 const QString posTerminal = u"5b1f0c2e-8a4d-4e6b-9f3a-2c7d1e0b4a61"_s;
 constexpr int longWait = 90000;
-
-// The pairing of the seed's first code.
-RootPayload seedPairing()
-{
-    QFile seed(QStringLiteral(SIM_SEED));
-    if (!seed.open(QIODevice::ReadOnly))
-        return {};
-    const Json json = parseJsonDocument(seed.readAll().toStdString());
-    return RootPayload::fromJson(json.at("payloads").at(0));
-}
 
 } // namespace
 

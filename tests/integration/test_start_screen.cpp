@@ -4,7 +4,7 @@
 // when the reconnect or the token fails it shows the retry alert, which
 // counts down and tries again by itself until the backends answer.
 
-#include "board_services.h"
+#include "linked_board.h"
 #include "document_support.h"
 #include "rabbit_broker.h"
 #include "services/link/service_rabbit.h"
@@ -40,15 +40,6 @@ namespace {
 
 const QSize windowSize(1920, 1080);
 constexpr int longWait = 60000;
-
-RootPayload seedPairing()
-{
-    QFile seed(QStringLiteral(SIM_SEED));
-    if (!seed.open(QIODevice::ReadOnly))
-        return {};
-    const Json json = parseJsonDocument(seed.readAll().toStdString());
-    return RootPayload::fromJson(json.at("payloads").at(0));
-}
 
 } // namespace
 
@@ -96,9 +87,7 @@ private slots:
         if (!m_broker->isAvailable())
             QSKIP(qPrintable(m_broker->errorString()));
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
-            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
-                + m_broker->simArguments());
+        m_sim = startSimWith(*m_broker);
         QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
     }
 
@@ -107,26 +96,15 @@ private slots:
     {
         QVERIFY(m_sim->reset());
         m_scope = std::make_unique<RegistryScope>(true);
-        registerBoardServices(*m_sim);
+        m_cacheDir = std::make_unique<QTemporaryDir>();
+        registerLinkedBoard(*m_sim, m_cacheDir->path());
         auto &registry = ServiceRegistry::instance();
         m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTime());
         registry.unregister<Clock>();
         registry.registerSingleton<Clock>(m_clock);
-        m_cacheDir = std::make_unique<QTemporaryDir>();
-        const QString folder = m_cacheDir->path();
-        registry.unregister<ServiceBannerCache>();
-        registry.registerSingleton<ServiceBannerCache>(
-            std::make_shared<ServiceBannerCache>([folder] { return folder + u"/banners"_s; }));
-        registry.unregister<ServiceIconCache>();
-        registry.registerSingleton<ServiceIconCache>(
-            std::make_shared<ServiceIconCache>([folder] { return folder + u"/icons"_s; }));
         const auto payloads = inject<ServicePayloads>();
         payloads->setData(seedPairing());
         payloads->setSubscriptionMode(SubscriptionMode::terminalGroup);
-        const auto terminals = inject<ServiceTerminals>();
-        ServiceTerminals::PingTiming timing = terminals->pingTiming();
-        timing.interval = 1h;
-        terminals->setPingTiming(timing);
         QVERIFY(m_sim->clearRequests());
     }
 
@@ -134,11 +112,8 @@ private slots:
     {
         m_view.reset();
         deleteReleasedItems();
-        if (m_scope) {
-            inject<ServiceTerminals>()->clear();
-            inject<ServiceReconnectManager>()->invalidate(u"test"_s);
-            waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
-        }
+        if (m_scope)
+            stopLinkedBoard();
         m_scope.reset();
         m_clock.reset();
         m_cacheDir.reset();

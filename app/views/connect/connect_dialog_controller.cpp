@@ -43,6 +43,12 @@ std::optional<SubscriptionMode> ConnectDialogController::resolveSubscriptionMode
     return std::nullopt;
 }
 
+bool ConnectDialogController::namesRestaurantOrGroup(const RootPayload &payload)
+{
+    const TerminalInfo &info = payload.payload.terminalInfo;
+    return !info.restaurant.id.value_or(QString()).isEmpty() || !info.terminalGroup.id.isEmpty();
+}
+
 QString ConnectDialogController::confirmQuestion(const RootPayload &payload)
 {
     return u"Вы хотите подключить терминал в\u00A0ресторане %1?"_s.arg(
@@ -157,8 +163,7 @@ void ConnectDialogController::confirmAccept()
         finishConnect(*m_payload, *mode);
         return;
     }
-    const TerminalInfo &info = m_payload->payload.terminalInfo;
-    if (!info.restaurant.id.value_or(QString()).isEmpty() || !info.terminalGroup.id.isEmpty())
+    if (namesRestaurantOrGroup(*m_payload)) // both: the staff choose
         setStep(Subscription);
     else
         backToPin();

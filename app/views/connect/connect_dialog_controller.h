@@ -74,6 +74,8 @@ public:
     // The mode a payload decides by itself; none when it names both a
     // restaurant and a terminal group (ask) or neither (back to the code).
     static std::optional<SubscriptionMode> resolveSubscriptionMode(const RootPayload &payload);
+    // Whether it names a restaurant or a terminal group (or both) to follow.
+    static bool namesRestaurantOrGroup(const RootPayload &payload);
     static QString confirmQuestion(const RootPayload &payload);
 
 signals:

@@ -49,19 +49,20 @@ QCoro::Task<PairingByCode::Outcome> PairingByCode::pair(
         co_return refused(u"the code could not be looked up: "_s + request.lastErrorText());
 
     const RootPayload &payload = *answer.data;
-    const TerminalInfo &info = payload.payload.terminalInfo;
-    const std::optional<SubscriptionMode> decided = ConnectDialogController::resolveSubscriptionMode(payload);
-    const bool both = !info.restaurant.id.value_or(QString()).isEmpty() && !info.terminalGroup.id.isEmpty();
-    if (!decided && !both)
+    std::optional<SubscriptionMode> chosen = ConnectDialogController::resolveSubscriptionMode(payload);
+    if (!ConnectDialogController::namesRestaurantOrGroup(payload))
         co_return refused(u"the code names neither a restaurant nor a terminal group"_s);
-    if (!decided && !mode)
-        co_return refused(u"the code names a restaurant and a terminal group: choose one with "
-                          "--subscription restaurant|terminal-group"_s);
+    if (!chosen) { // it names both
+        if (!mode)
+            co_return refused(u"the code names a restaurant and a terminal group: choose one with "
+                              "--subscription restaurant|terminal-group"_s);
+        chosen = mode;
+    }
 
     const auto payloads = inject<ServicePayloads>();
     payloads->setData(payload);
-    payloads->setSubscriptionMode(mode && both ? *mode : *decided);
-    const QString message = u"paired with "_s + info.restaurant.name;
+    payloads->setSubscriptionMode(*chosen);
+    const QString message = u"paired with "_s + payload.payload.terminalInfo.restaurant.name;
     logI(u"Pairing by code: "_s + message);
     co_return Outcome { true, message };
 }
