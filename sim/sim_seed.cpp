@@ -79,12 +79,15 @@ bool SimSeed::fromJson(const QJsonObject &json, SimSeed &seed, QString &error)
             || !readText(broker, u"password"_s, seed.broker.password, error))
             return false;
     }
-    if (json.contains(u"appConfigExample"_s)) {
-        if (!json.value(u"appConfigExample"_s).isObject()) {
-            error = u"appConfigExample must be an object"_s;
+    for (const auto &[key, field] : { std::pair { u"appConfigExample"_s, &SimSeed::appConfigExample },
+             std::pair { u"boardConfig"_s, &SimSeed::boardConfig } }) {
+        if (!json.contains(key))
+            continue;
+        if (!json.value(key).isObject()) {
+            error = u"%1 must be an object"_s.arg(key);
             return false;
         }
-        seed.appConfigExample = json.value(u"appConfigExample"_s).toObject();
+        seed.*field = json.value(key).toObject();
     }
     for (const QString &list : { u"payloads"_s, u"configs"_s }) {
         if (json.contains(list) && !json.value(list).isArray()) {

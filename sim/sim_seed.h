@@ -41,7 +41,8 @@ struct SeedConfig
 //   {"broker": {"host", "port", "vhost", "user", "password"},
 //    "payloads": [{"code", "seconds_left", "payload"}],
 //    "configs": [{"terminal_id", "key", "data"}],
-//    "appConfigExample": {...}}
+//    "appConfigExample": {...},
+//    "boardConfig": {...}}
 // Every part is optional. "${SIM_BASE_URL}" in any text of the seed stands
 // for the sim's own address, so stored configurations can name its media.
 struct SimSeed
@@ -50,6 +51,9 @@ struct SimSeed
     QList<PairingCode> payloads;
     QList<SeedConfig> configs;
     QJsonObject appConfigExample; // a board configuration for tests to store
+    // The configuration a board receives at its first connect when none is
+    // stored for its terminal (the demo's boards are new terminals each time).
+    QJsonObject boardConfig;
 
     static bool fromJson(const QJsonObject &json, SimSeed &seed, QString &error);
     // An empty path gives the empty seed. baseUrl replaces ${SIM_BASE_URL}.

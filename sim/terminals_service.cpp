@@ -155,6 +155,7 @@ void TerminalsService::addRoutes(Router &router)
 void TerminalsService::reset(const SimSeed &seed)
 {
     m_brokerSettings = seed.broker;
+    m_boardConfig = seed.boardConfig;
     m_terminals.clear();
     m_tasks.clear();
     m_bulkCalls = {};
@@ -331,6 +332,8 @@ SimResponse TerminalsService::connect(
     ++m_connects;
     Terminal &owner = terminal(terminalId);
     const Component *component = owner.component(componentKey);
+    if (!owner.config(componentKey) && !m_boardConfig.isEmpty())
+        owner.storeConfig(componentKey, m_boardConfig, now());
 
     QJsonObject config;
     if (const Config *stored = owner.config(componentKey))

@@ -120,6 +120,7 @@ private:
     QList<TaskSink *> m_sinks;
     BrokerPublisher *m_broker = nullptr;
     BrokerSettings m_brokerSettings;
+    QJsonObject m_boardConfig; // for a board's first connect, see SimSeed
     QList<Terminal> m_terminals;
     QList<Task> m_tasks;
     QJsonArray m_bulkCalls;

@@ -233,6 +233,7 @@ private slots:
     void mediaFaults();
     void mediaFolderOption();
     void seedNamesOwnMedia();
+    void boardConfigAtFirstConnect();
 
 private:
     QString token();
@@ -1762,6 +1763,48 @@ void TestSim::seedNamesOwnMedia()
                  .value(u"data"_s)
                  .toObject(),
         example.object());
+}
+
+void TestSim::boardConfigAtFirstConnect()
+{
+    QFile seed(m_dir.filePath(u"board-config-seed.json"_s));
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    seed.write(R"({"boardConfig": {"screens": [{"number": 1}],
+                   "bannerItems": [{"url": "${SIM_BASE_URL}/media/landscape.png"}]}})");
+    seed.close();
+    SimProcess sim(QStringLiteral(ORVANTA_SIM),
+        { u"--config"_s, m_config, u"--seed"_s, seed.fileName() }, cleanEnvironment());
+    QVERIFY2(sim.isReady(), qPrintable(sim.errorString()));
+    const auto auth = bearer(
+        sim.send("POST", tokenPath(), passwordForm(), formHeaders).object().value(u"access_token"_s).toString());
+    const auto answeredConfig = [&](const QString &terminalId) {
+        return sim.sendJson("PUT", connectPath(terminalId), attributes({}), auth)
+            .object()
+            .value(u"config"_s)
+            .toObject()
+            .value(u"data"_s)
+            .toObject();
+    };
+
+    // A new board gets the seed's configuration, its addresses filled in,
+    // and keeps it as its own.
+    const QJsonObject given = answeredConfig(u"board-new"_s);
+    QCOMPARE(given.value(u"bannerItems"_s).toArray().at(0).toObject().value(u"url"_s).toString(),
+        sim.baseUrl().toString() + u"/media/landscape.png"_s);
+    QCOMPARE(sim.send("GET", u"/api/v1/terminals/board-new"_s, {}, auth)
+                 .object()
+                 .value(u"configs"_s)
+                 .toArray()
+                 .size(),
+        1);
+    // A board with a configuration of its own keeps it.
+    const QJsonObject own { { u"screens"_s, QJsonArray { QJsonObject { { u"number"_s, 2 } } } } };
+    QCOMPARE(sim.sendJson("POST", u"/sim/terminals/board-own/configs"_s,
+                     QJsonObject { { u"key"_s, QString::fromLatin1(queueComponent) },
+                         { u"data"_s, own } })
+                 .status,
+        204);
+    QCOMPARE(answeredConfig(u"board-own"_s), own);
 }
 
 QTEST_GUILESS_MAIN(TestSim)
