@@ -5,6 +5,7 @@
 #include "app.h"
 #include "configs/config_live.h"
 #include "kiosk_window_host.h"
+#include "screen_probe.h"
 #include "support/app/service_registry.h"
 #include "support/tools/tools_navigator.h"
 #include "views/connect/pairing_by_code.h"
@@ -80,6 +81,10 @@ int main(int argc, char *argv[])
     parser.addOption({ QStringLiteral("screenshot"),
         QStringLiteral("Save the window to <file> shortly after start, then quit."),
         QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("probe"),
+        QStringLiteral("Answer questions about what the window shows on the local socket "
+                       "<path> (for end-to-end tests)."),
+        QStringLiteral("path") });
     parser.process(application);
 
     QQuickView view;
@@ -88,6 +93,14 @@ int main(int argc, char *argv[])
     view.resize(1280, 720);
 
     auto host = std::make_shared<KioskWindowHost>(view);
+    if (parser.isSet(QStringLiteral("probe"))) {
+        QString error;
+        auto *probe = new ScreenProbe(view, &view);
+        if (!probe->listen(parser.value(QStringLiteral("probe")), &error)) {
+            std::fprintf(stderr, "probe: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
     ServiceRegistry::instance().registerSingleton<HostWindowChannel>(host);
 
     App::BeforeScreens pairFirst;

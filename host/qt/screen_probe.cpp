@@ -1,0 +1,144 @@
+#include "screen_probe.h"
+
+#include "support/tools/tools_navigator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+// The part of the item inside the window and every clipping ancestor.
+QRectF visiblePart(const QQuickItem *item, const QQuickWindow &window)
+{
+    QRectF part = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    part &= QRectF(QPointF(0, 0), QSizeF(window.size()));
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor;
+         ancestor = ancestor->parentItem()) {
+        if (ancestor->clip())
+            part &= ancestor->mapRectToScene(
+                QRectF(0, 0, ancestor->width(), ancestor->height()));
+    }
+    return part;
+}
+
+// The opacity it is drawn with: its own times its ancestors'; 0 when hidden.
+double drawnOpacity(const QQuickItem *item)
+{
+    double opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->isVisible() ? item->opacity() : 0;
+    return opacity;
+}
+
+void collectTexts(const QQuickItem *item, QJsonArray &texts)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    const QVariant text = item->property("text");
+    if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
+        texts.append(text.toString());
+    for (const QQuickItem *child : item->childItems())
+        collectTexts(child, texts);
+}
+
+QJsonObject describe(const QQuickItem *item, const QQuickWindow &window)
+{
+    const QRectF part = visiblePart(item, window);
+    const double opacity = drawnOpacity(item);
+    QJsonArray texts;
+    collectTexts(item, texts);
+    return QJsonObject {
+        { QStringLiteral("x"), part.x() },
+        { QStringLiteral("y"), part.y() },
+        { QStringLiteral("width"), part.width() },
+        { QStringLiteral("height"), part.height() },
+        { QStringLiteral("shown"), opacity > 0 && !part.isEmpty() },
+        { QStringLiteral("opacity"), opacity },
+        { QStringLiteral("texts"), texts },
+    };
+}
+
+template<class Matches>
+void collectItems(const QQuickItem *item, const QQuickWindow &window, const Matches &matches,
+    QJsonArray &found)
+{
+    for (const QQuickItem *child : item->childItems()) {
+        if (matches(child))
+            found.append(describe(child, window));
+        collectItems(child, window, matches, found);
+    }
+}
+
+} // namespace
+
+ScreenProbe::ScreenProbe(QQuickWindow &window, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+{
+}
+
+bool ScreenProbe::listen(const QString &socketPath, QString *error)
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socketPath);
+    if (!m_server->listen(socketPath)) {
+        *error = m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
+            serve(socket);
+    });
+    return true;
+}
+
+void ScreenProbe::serve(QLocalSocket *socket)
+{
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        while (socket->canReadLine()) {
+            const QJsonObject question = QJsonDocument::fromJson(socket->readLine()).object();
+            socket->write(QJsonDocument(answer(question)).toJson(QJsonDocument::Compact) + '\n');
+        }
+    });
+}
+
+QJsonObject ScreenProbe::answer(const QJsonObject &question) const
+{
+    const QQuickItem *root = m_window.contentItem();
+    if (question.contains(QStringLiteral("routes"))) {
+        return { { QStringLiteral("routes"),
+            QJsonArray::fromStringList(ToolsNavigator::routeNames(root)) } };
+    }
+    if (question.contains(QStringLiteral("items"))) {
+        const QString name = question.value(QStringLiteral("items")).toString();
+        QJsonArray found;
+        collectItems(root, m_window,
+            [&name](const QQuickItem *item) { return item->objectName() == name; }, found);
+        return { { QStringLiteral("items"), found } };
+    }
+    if (question.contains(QStringLiteral("text"))) {
+        const QString text = question.value(QStringLiteral("text")).toString();
+        QJsonArray found;
+        collectItems(root, m_window,
+            [&text](const QQuickItem *item) { return item->property("text") == text; }, found);
+        return { { QStringLiteral("items"), found } };
+    }
+    if (question.contains(QStringLiteral("window"))) {
+        const QRect frame = m_window.geometry();
+        return { { QStringLiteral("window"),
+            QJsonObject { { QStringLiteral("x"), frame.x() }, { QStringLiteral("y"), frame.y() },
+                { QStringLiteral("width"), frame.width() },
+                { QStringLiteral("height"), frame.height() } } } };
+    }
+    if (question.contains(QStringLiteral("grab"))) {
+        const bool saved = m_window.grabWindow().save(question.value(QStringLiteral("grab")).toString());
+        return { { QStringLiteral("saved"), saved } };
+    }
+    return { { QStringLiteral("error"), QStringLiteral("unknown question") } };
+}

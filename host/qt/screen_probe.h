@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+
+class QLocalServer;
+class QLocalSocket;
+class QQuickWindow;
+
+// Answers questions about what a window shows, for end-to-end tests and
+// tools that drive the program from outside as a person would (their clicks
+// and keys go through the windowing system). It only reads: nothing it
+// answers changes the screen. One JSON object a line each way, on a local
+// socket that only this user can open:
+//   {"routes": true}        → {"routes": ["ScreenHome"]}
+//   {"items": "orderCard"}  → {"items": [item, …]} by object name
+//   {"text": "Понятно"}     → {"items": [item, …]} whose own text is that
+//   {"window": true}        → {"window": {"x", "y", "width", "height"}}
+//   {"grab": "/tmp/a.png"}  → {"saved": true}
+// where an item is {"x", "y", "width", "height"} (its visible part in the
+// window, after the clipping of its ancestors), "shown" (visible, not fully
+// transparent, not clipped away), "opacity" (what it is drawn with, its
+// ancestors' included; 1 once a fade in is over) and "texts" (its own and
+// its shown descendants' texts, in tree order).
+class ScreenProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    ScreenProbe(QQuickWindow &window, QObject *parent = nullptr);
+
+    // False, with the reason, when the socket cannot be opened.
+    bool listen(const QString &socketPath, QString *error);
+
+    QJsonObject answer(const QJsonObject &question) const;
+
+private:
+    void serve(QLocalSocket *socket);
+
+    QQuickWindow &m_window;
+    QLocalServer *m_server = nullptr;
+};

@@ -1,0 +1,396 @@
+// The whole program as a restaurant meets it: the real binary on a virtual
+// display with its own profile, the stand-in backends and a private
+// RabbitMQ. Clicks and keys go through the display (xdotool); what is on
+// screen is read from the program's item tree through its --probe socket,
+// and grabs are checked by pixel probes. Each step builds on the one before.
+
+#include "rabbit_broker.h"
+#include "sim_process.h"
+#include "test_support.h"
+#include "window_probes.h"
+#include "xvfb_display.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int longWait = 60000;
+// The sim's kitchen makes an order ready 30 to 90 s after it came in.
+constexpr int kitchenWait = 150000;
+
+struct Item
+{
+    QRectF rect;
+    bool shown = false;
+    double opacity = 0;
+    QStringList texts;
+
+    // A card's number: its leading one-character texts (each digit is drawn
+    // on its own), before the guest's name.
+    QString number() const
+    {
+        QString number;
+        for (const QString &text : texts) {
+            if (text.size() != 1)
+                break;
+            number += text;
+        }
+        return number;
+    }
+};
+
+} // namespace
+
+class TestWholeProgram : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<XvfbDisplay> m_display;
+    std::unique_ptr<RabbitBroker> m_broker;
+    std::unique_ptr<SimProcess> m_sim;
+    quint16 m_simPort = 0;
+    QTemporaryDir m_profile;
+    std::unique_ptr<QProcess> m_board;
+    QLocalSocket m_probe;
+    int m_starts = 0;
+
+    QString probePath() const { return m_profile.filePath(u"probe.socket"_s); }
+
+    bool startSim()
+    {
+        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
+            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"2"_s }
+                + m_broker->simArguments()
+                + (m_simPort ? QStringList { u"--port"_s, QString::number(m_simPort) }
+                             : QStringList()));
+        if (!m_sim->isReady())
+            return false;
+        m_simPort = m_sim->port();
+        return true;
+    }
+
+    bool startBoard()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sim = u"http://127.0.0.1:%1"_s.arg(m_simPort);
+        environment.insert(u"ORVANTA_AUTH_BASE_URL"_s, sim);
+        environment.insert(u"ORVANTA_PAYLOADS_BASE_URL"_s, sim);
+        environment.insert(u"ORVANTA_TERMINALS_BASE_URL"_s, sim);
+        environment.insert(u"ORVANTA_LOG_PUSH_URL"_s, sim + u"/loki/api/v1/push"_s);
+        environment.insert(u"ORVANTA_LOG_ECHO"_s, u"1"_s);
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_profile.filePath(u"config"_s));
+        environment.insert(u"XDG_CACHE_HOME"_s, m_profile.filePath(u"cache"_s));
+        environment.insert(u"XDG_DATA_HOME"_s, m_profile.filePath(u"data"_s));
+        environment.insert(u"DISPLAY"_s, m_display->name());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        m_board = std::make_unique<QProcess>();
+        m_board->setProcessEnvironment(environment);
+        m_board->setProcessChannelMode(QProcess::MergedChannels);
+        m_board->setStandardOutputFile(m_profile.filePath(u"board-%1.log"_s.arg(++m_starts)));
+        m_board->start(QStringLiteral(ORVANTA_BIN), { u"--probe"_s, probePath() });
+        if (!m_board->waitForStarted())
+            return false;
+        m_probe.abort();
+        return QTest::qWaitFor(
+            [this] {
+                m_probe.connectToServer(probePath());
+                return m_probe.waitForConnected(200);
+            },
+            longWait);
+    }
+
+    QJsonObject ask(const QJsonObject &question)
+    {
+        m_probe.write(QJsonDocument(question).toJson(QJsonDocument::Compact) + '\n');
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_probe.canReadLine() && waited.elapsed() < 10000
+            && m_probe.state() == QLocalSocket::ConnectedState)
+            m_probe.waitForReadyRead(100);
+        return QJsonDocument::fromJson(m_probe.readLine()).object();
+    }
+
+    QStringList routes() { return ask({ { u"routes"_s, true } }).value(u"routes"_s).toVariant().toStringList(); }
+
+    QList<Item> items(const QString &key, const QString &value)
+    {
+        QList<Item> found;
+        for (const QJsonValue &entry : ask({ { key, value } }).value(u"items"_s).toArray()) {
+            const QJsonObject item = entry.toObject();
+            found << Item { QRectF(item[u"x"_s].toDouble(), item[u"y"_s].toDouble(),
+                                item[u"width"_s].toDouble(), item[u"height"_s].toDouble()),
+                item[u"shown"_s].toBool(), item[u"opacity"_s].toDouble(),
+                item[u"texts"_s].toVariant().toStringList() };
+        }
+        return found;
+    }
+
+    QList<Item> shownNamed(const QString &name)
+    {
+        QList<Item> shown;
+        for (const Item &item : items(u"items"_s, name)) {
+            if (item.shown)
+                shown << item;
+        }
+        return shown;
+    }
+
+    bool isShown(const QString &name) { return !shownNamed(name).isEmpty(); }
+
+    // Shown and no longer fading in: what a person would touch.
+    bool isFullyShown(const QString &name)
+    {
+        const QList<Item> shown = shownNamed(name);
+        return !shown.isEmpty() && shown.first().opacity == 1;
+    }
+
+    QImage grab(const QString &name)
+    {
+        const QString file = m_profile.filePath(name + u".png"_s);
+        if (!ask({ { u"grab"_s, file } }).value(u"saved"_s).toBool())
+            return {};
+        QImage image(file);
+        keepGrab(image, u"whole-program-"_s + name);
+        return image;
+    }
+
+    // What a person does: through the display, at the centre of what they see.
+    bool xdotool(const QStringList &arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, m_display->name());
+        tool.setProcessEnvironment(environment);
+        tool.start(u"xdotool"_s, arguments);
+        return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    }
+
+    bool tap(const QString &name)
+    {
+        if (!QTest::qWaitFor([&] { return isFullyShown(name); }, longWait))
+            return false;
+        const QList<Item> shown = shownNamed(name);
+        const QJsonObject window = ask({ { u"window"_s, true } }).value(u"window"_s).toObject();
+        const QPointF centre = shown.first().rect.center()
+            + QPointF(window[u"x"_s].toDouble(), window[u"y"_s].toDouble());
+        // (--sync would wait for ever when the pointer is there already.)
+        return xdotool({ u"mousemove"_s, QString::number(qRound(centre.x())),
+            QString::number(qRound(centre.y())), u"sleep"_s, u"0.1"_s, u"click"_s, u"1"_s });
+    }
+
+    // The card numbers each column shows now, sorted.
+    QStringList shownNumbers(const QString &columnName)
+    {
+        const QList<Item> columns = shownNamed(columnName);
+        if (columns.isEmpty())
+            return {};
+        QStringList numbers;
+        for (const Item &card : shownNamed(u"orderCard"_s)) {
+            if (columns.first().rect.contains(card.rect.center()))
+                numbers << card.number();
+        }
+        numbers.sort();
+        return numbers;
+    }
+
+    // The queue the point of sale published last (one board is connected).
+    std::pair<QStringList, QStringList> lastPublishedNumbers()
+    {
+        const QJsonArray published = m_sim->send("GET", u"/sim/published"_s).array();
+        for (auto it = published.end(); it != published.begin();) {
+            const QJsonObject task = (--it)->toObject();
+            if (task[u"method"_s].toString() != u"eq_update_context"_s)
+                continue;
+            const QJsonObject queue = task[u"payload"_s][u"queue"_s].toObject();
+            const auto numbersOf = [&queue](const QString &column) {
+                QStringList numbers;
+                for (const QJsonValue &order : queue[column].toArray())
+                    numbers << order[u"number"_s].toString();
+                numbers.sort();
+                return numbers;
+            };
+            return { numbersOf(u"inProgress"_s), numbersOf(u"ready"_s) };
+        }
+        return {};
+    }
+
+    // The board shows exactly the queue published last (asked again until
+    // the two agree: the sim publishes every two seconds).
+    bool showsLastPublishedQueue()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const auto [inProgress, ready] = lastPublishedNumbers();
+                return !(inProgress.isEmpty() && ready.isEmpty())
+                    && shownNumbers(u"inWorkColumn"_s) == inProgress
+                    && shownNumbers(u"readyColumn"_s) == ready;
+            },
+            longWait);
+    }
+
+    bool isOnline() { return isShown(u"onlineDotLeft"_s) && !isShown(u"offline-queue-stub"_s); }
+
+    // The end of the board's log, for failure messages.
+    QString logTail() const
+    {
+        QFile log(m_profile.filePath(u"board-%1.log"_s.arg(m_starts)));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(4000)) : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+            QSKIP("xdotool is not installed");
+        m_display = std::make_unique<XvfbDisplay>(QSize(1920, 1080));
+        if (!m_display->isReady())
+            QSKIP(qPrintable(m_display->errorString()));
+        m_broker = std::make_unique<RabbitBroker>();
+        if (!m_broker->isAvailable())
+            QSKIP(qPrintable(m_broker->errorString()));
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        QVERIFY2(startSim(), qPrintable(m_sim->errorString()));
+        QVERIFY(m_profile.isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_board && m_board->state() != QProcess::NotRunning) {
+            m_board->kill();
+            m_board->waitForFinished();
+        }
+    }
+
+    void aNewBoardShowsTheConnectScreen()
+    {
+        QVERIFY(startBoard());
+        QTRY_VERIFY_WITH_TIMEOUT(routes() == QStringList { u"ScreenConnect"_s }, longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(isFullyShown(u"connectCard"_s), longWait);
+        const QImage connect = grab(u"connect"_s);
+        QCOMPARE(connect.size(), QSize(1920, 1080));
+        // Black around the dialog's card, the card drawn in the middle.
+        const Item card = shownNamed(u"connectCard"_s).value(0);
+        QVERIFY(card.shown);
+        QVERIFY(near(connect.pixel(10, 10), Qt::black));
+        QVERIFY2(!near(connect.pixel(card.rect.center().toPoint()), Qt::black),
+            qPrintable(describe(connect.pixel(card.rect.center().toPoint()))));
+    }
+
+    void theCodeTypedOnTheKeypadPairsTheBoard()
+    {
+        for (const QChar key : u"123456"_s)
+            QVERIFY(tap(u"key_"_s + key));
+        QTRY_COMPARE(shownNamed(u"codeField"_s).value(0).texts, QStringList { u"123456"_s });
+        QVERIFY(tap(u"key_accept"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(u"confirmStep"_s), longWait);
+        QVERIFY(tap(u"primaryButton"_s));
+        QVERIFY(tap(u"restaurantButton"_s));
+
+        QTRY_VERIFY_WITH_TIMEOUT(routes() == QStringList { u"ScreenHome"_s }, longWait);
+        QVERIFY2(showsLastPublishedQueue(), qPrintable(logTail()));
+        grab(u"home"_s);
+    }
+
+    void anOrderTurningReadyFliesToItsColumn()
+    {
+        QElapsedTimer kitchen;
+        kitchen.start();
+        QStringList midFlight;
+        QString number;
+        while (number.isEmpty() && kitchen.elapsed() < kitchenWait) {
+            const QList<Item> flyer = shownNamed(u"flyer"_s);
+            if (flyer.isEmpty()) {
+                QTest::qWait(5);
+                continue;
+            }
+            number = flyer.first().number();
+            // The flight runs for about a second: the grabs land in it.
+            for (int frame = 0; frame < 3; ++frame) {
+                const QList<Item> flying = shownNamed(u"flyer"_s);
+                if (!flying.isEmpty() && !grab(u"flight-%1"_s.arg(frame)).isNull())
+                    midFlight << u"%1,%2"_s.arg(flying.first().rect.x()).arg(flying.first().rect.y());
+            }
+        }
+        QVERIFY2(!number.isEmpty(), qPrintable(u"no order became ready\n"_s + logTail()));
+        QVERIFY2(!midFlight.isEmpty(), "no grab caught the card flying");
+        QTRY_VERIFY_WITH_TIMEOUT(shownNumbers(u"readyColumn"_s).contains(number), longWait);
+        QVERIFY(!shownNumbers(u"inWorkColumn"_s).contains(number));
+    }
+
+    void aLostBrokerShowsTheStubAndTheBoardHealsItself()
+    {
+        QVERIFY(isOnline());
+        QVERIFY(m_broker->stop());
+        QVERIFY2(QTest::qWaitFor([this] { return isShown(u"offline-queue-stub"_s); }, longWait),
+            qPrintable(logTail()));
+        QVERIFY(!isShown(u"onlineDotLeft"_s));
+        QVERIFY(!isShown(u"onlineDotRight"_s));
+        // The stub covers the whole queue pane: its picture in the middle,
+        // black where the columns' headers were.
+        const QImage offline = grab(u"offline"_s);
+        const Item stub = shownNamed(u"offline-queue-stub"_s).value(0);
+        QVERIFY(!offline.isNull());
+        QVERIFY(stub.rect.width() > 1800);
+        QVERIFY(!near(offline.pixel(960, 400), Qt::black));
+        QVERIFY2(near(offline.pixel(100, 80), Qt::black), qPrintable(describe(offline.pixel(100, 80))));
+        QVERIFY(near(offline.pixel(1500, 80), Qt::black));
+
+        QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(isOnline(), 2 * longWait);
+        QVERIFY2(showsLastPublishedQueue(), qPrintable(logTail()));
+        grab(u"back-online"_s);
+    }
+
+    void aRestartWithoutBackendsRetriesUntilTheyReturn()
+    {
+        // Quit as staff would: the service menu from the clock, then its
+        // quit button.
+        QVERIFY(tap(u"timeTapArea"_s));
+        QVERIFY(tap(u"quit"_s));
+        QVERIFY(m_board->waitForFinished(longWait));
+        QCOMPARE(m_board->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_board->exitCode(), 0);
+
+        m_sim.reset();
+        QVERIFY(startBoard());
+        // Paired: no connect screen; the reconnect fails and the retry alert
+        // counts down over the start screen, again after each failed retry.
+        QVERIFY2(QTest::qWaitFor([this] { return isShown(u"countdownText"_s); }, longWait),
+            qPrintable(logTail()));
+        QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
+        QVERIFY(routes() != QStringList { u"ScreenConnect"_s });
+        const QString first = shownNamed(u"countdownText"_s).value(0).texts.value(0);
+        QTRY_VERIFY_WITH_TIMEOUT(shownNamed(u"countdownText"_s).value(0).texts.value(0) != first,
+            longWait);
+        const QImage retrying = grab(u"restart-offline"_s);
+        QVERIFY(near(retrying.pixel(10, 10), Qt::black));
+        QVERIFY(near(retrying.pixel(shownNamed(u"alertTitle"_s).value(0).rect.topLeft().toPoint()
+                                        - QPoint(4, 4)),
+            Qt::white));
+
+        QVERIFY2(startSim(), qPrintable(m_sim->errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(routes() == QStringList { u"ScreenHome"_s }, 2 * longWait);
+        QVERIFY(!isShown(u"countdownText"_s));
+        QVERIFY2(showsLastPublishedQueue(), qPrintable(logTail()));
+        QVERIFY(isOnline());
+        grab(u"restart-recovered"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWholeProgram)
+
+#include "test_whole_program.moc"
