@@ -79,6 +79,8 @@ ScreenProbe::ScreenProbe(QQuickWindow &window, QObject *parent)
     : QObject(parent)
     , m_window(window)
 {
+    connect(
+        &window, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; }, Qt::DirectConnection);
 }
 
 bool ScreenProbe::listen(const QString &socketPath, QString *error)
@@ -136,6 +138,8 @@ QJsonObject ScreenProbe::answer(const QJsonObject &question) const
                 { QStringLiteral("width"), frame.width() },
                 { QStringLiteral("height"), frame.height() } } } };
     }
+    if (question.contains(QStringLiteral("frames")))
+        return { { QStringLiteral("frames"), m_frames.load() } };
     if (question.contains(QStringLiteral("grab"))) {
         const bool saved = m_window.grabWindow().save(question.value(QStringLiteral("grab")).toString());
         return { { QStringLiteral("saved"), saved } };

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <atomic>
+
 class QLocalServer;
 class QLocalSocket;
 class QQuickWindow;
@@ -16,6 +18,7 @@ class QQuickWindow;
 //   {"items": "orderCard"}  → {"items": [item, …]} by object name
 //   {"text": "Понятно"}     → {"items": [item, …]} whose own text is that
 //   {"window": true}        → {"window": {"x", "y", "width", "height"}}
+//   {"frames": true}        → {"frames": N}, the frames shown so far
 //   {"grab": "/tmp/a.png"}  → {"saved": true}
 // where an item is {"x", "y", "width", "height"} (its visible part in the
 // window, after the clipping of its ancestors), "shown" (visible, not fully
@@ -39,4 +42,5 @@ private:
 
     QQuickWindow &m_window;
     QLocalServer *m_server = nullptr;
+    std::atomic<qint64> m_frames = 0; // counted on the render thread
 };

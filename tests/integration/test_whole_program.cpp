@@ -4,20 +4,16 @@
 // screen is read from the program's item tree through its --probe socket,
 // and grabs are checked by pixel probes. Each step builds on the one before.
 
+#include "board_program.h"
 #include "rabbit_broker.h"
 #include "sim_process.h"
 #include "test_support.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,27 +26,6 @@ constexpr int longWait = 60000;
 // The sim's kitchen makes an order ready 30 to 90 s after it came in.
 constexpr int kitchenWait = 150000;
 
-struct Item
-{
-    QRectF rect;
-    bool shown = false;
-    double opacity = 0;
-    QStringList texts;
-
-    // A card's number: its leading one-character texts (each digit is drawn
-    // on its own), before the guest's name.
-    QString number() const
-    {
-        QString number;
-        for (const QString &text : texts) {
-            if (text.size() != 1)
-                break;
-            number += text;
-        }
-        return number;
-    }
-};
-
 } // namespace
 
 class TestWholeProgram : public QObject
@@ -58,16 +33,14 @@ class TestWholeProgram : public QObject
     Q_OBJECT
 
 private:
+    using Item = BoardProgram::Item;
+
     std::unique_ptr<XvfbDisplay> m_display;
     std::unique_ptr<RabbitBroker> m_broker;
     std::unique_ptr<SimProcess> m_sim;
     quint16 m_simPort = 0;
     QTemporaryDir m_profile;
-    std::unique_ptr<QProcess> m_board;
-    QLocalSocket m_probe;
-    int m_starts = 0;
-
-    QString probePath() const { return m_profile.filePath(u"probe.socket"_s); }
+    std::unique_ptr<BoardProgram> m_board;
 
     bool startSim()
     {
@@ -82,114 +55,17 @@ private:
         return true;
     }
 
-    bool startBoard()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString sim = u"http://127.0.0.1:%1"_s.arg(m_simPort);
-        environment.insert(u"ORVANTA_AUTH_BASE_URL"_s, sim);
-        environment.insert(u"ORVANTA_PAYLOADS_BASE_URL"_s, sim);
-        environment.insert(u"ORVANTA_TERMINALS_BASE_URL"_s, sim);
-        environment.insert(u"ORVANTA_LOG_PUSH_URL"_s, sim + u"/loki/api/v1/push"_s);
-        environment.insert(u"ORVANTA_LOG_ECHO"_s, u"1"_s);
-        environment.insert(u"XDG_CONFIG_HOME"_s, m_profile.filePath(u"config"_s));
-        environment.insert(u"XDG_CACHE_HOME"_s, m_profile.filePath(u"cache"_s));
-        environment.insert(u"XDG_DATA_HOME"_s, m_profile.filePath(u"data"_s));
-        environment.insert(u"DISPLAY"_s, m_display->name());
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        environment.remove(u"WAYLAND_DISPLAY"_s);
-        m_board = std::make_unique<QProcess>();
-        m_board->setProcessEnvironment(environment);
-        m_board->setProcessChannelMode(QProcess::MergedChannels);
-        m_board->setStandardOutputFile(m_profile.filePath(u"board-%1.log"_s.arg(++m_starts)));
-        m_board->start(QStringLiteral(ORVANTA_BIN), { u"--probe"_s, probePath() });
-        if (!m_board->waitForStarted())
-            return false;
-        m_probe.abort();
-        return QTest::qWaitFor(
-            [this] {
-                m_probe.connectToServer(probePath());
-                return m_probe.waitForConnected(200);
-            },
-            longWait);
-    }
-
-    QJsonObject ask(const QJsonObject &question)
-    {
-        m_probe.write(QJsonDocument(question).toJson(QJsonDocument::Compact) + '\n');
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_probe.canReadLine() && waited.elapsed() < 10000
-            && m_probe.state() == QLocalSocket::ConnectedState)
-            m_probe.waitForReadyRead(100);
-        return QJsonDocument::fromJson(m_probe.readLine()).object();
-    }
-
-    QStringList routes() { return ask({ { u"routes"_s, true } }).value(u"routes"_s).toVariant().toStringList(); }
-
-    QList<Item> items(const QString &key, const QString &value)
-    {
-        QList<Item> found;
-        for (const QJsonValue &entry : ask({ { key, value } }).value(u"items"_s).toArray()) {
-            const QJsonObject item = entry.toObject();
-            found << Item { QRectF(item[u"x"_s].toDouble(), item[u"y"_s].toDouble(),
-                                item[u"width"_s].toDouble(), item[u"height"_s].toDouble()),
-                item[u"shown"_s].toBool(), item[u"opacity"_s].toDouble(),
-                item[u"texts"_s].toVariant().toStringList() };
-        }
-        return found;
-    }
-
-    QList<Item> shownNamed(const QString &name)
-    {
-        QList<Item> shown;
-        for (const Item &item : items(u"items"_s, name)) {
-            if (item.shown)
-                shown << item;
-        }
-        return shown;
-    }
-
-    bool isShown(const QString &name) { return !shownNamed(name).isEmpty(); }
-
-    // Shown and no longer fading in: what a person would touch.
-    bool isFullyShown(const QString &name)
-    {
-        const QList<Item> shown = shownNamed(name);
-        return !shown.isEmpty() && shown.first().opacity == 1;
-    }
+    QList<Item> shownNamed(const QString &name) { return m_board->shownNamed(name); }
+    bool isShown(const QString &name) { return m_board->isShown(name); }
+    QStringList routes() { return m_board->routes(); }
+    bool tap(const QString &name) { return m_board->tap(name); }
+    QString logTail() const { return m_board->logTail(); }
 
     QImage grab(const QString &name)
     {
-        const QString file = m_profile.filePath(name + u".png"_s);
-        if (!ask({ { u"grab"_s, file } }).value(u"saved"_s).toBool())
-            return {};
-        QImage image(file);
+        const QImage image = m_board->grab(m_profile.filePath(name + u".png"_s));
         keepGrab(image, u"whole-program-"_s + name);
         return image;
-    }
-
-    // What a person does: through the display, at the centre of what they see.
-    bool xdotool(const QStringList &arguments)
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"DISPLAY"_s, m_display->name());
-        tool.setProcessEnvironment(environment);
-        tool.start(u"xdotool"_s, arguments);
-        return tool.waitForFinished(10000) && tool.exitCode() == 0;
-    }
-
-    bool tap(const QString &name)
-    {
-        if (!QTest::qWaitFor([&] { return isFullyShown(name); }, longWait))
-            return false;
-        const QList<Item> shown = shownNamed(name);
-        const QJsonObject window = ask({ { u"window"_s, true } }).value(u"window"_s).toObject();
-        const QPointF centre = shown.first().rect.center()
-            + QPointF(window[u"x"_s].toDouble(), window[u"y"_s].toDouble());
-        // (--sync would wait for ever when the pointer is there already.)
-        return xdotool({ u"mousemove"_s, QString::number(qRound(centre.x())),
-            QString::number(qRound(centre.y())), u"sleep"_s, u"0.1"_s, u"click"_s, u"1"_s });
     }
 
     // The card numbers each column shows now, sorted.
@@ -244,13 +120,6 @@ private:
 
     bool isOnline() { return isShown(u"onlineDotLeft"_s) && !isShown(u"offline-queue-stub"_s); }
 
-    // The end of the board's log, for failure messages.
-    QString logTail() const
-    {
-        QFile log(m_profile.filePath(u"board-%1.log"_s.arg(m_starts)));
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(4000)) : QString();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -265,21 +134,17 @@ private slots:
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         QVERIFY2(startSim(), qPrintable(m_sim->errorString()));
         QVERIFY(m_profile.isValid());
+        m_board = std::make_unique<BoardProgram>(
+            QStringLiteral(ORVANTA_BIN), m_profile.path(), m_display->name());
     }
 
-    void cleanupTestCase()
-    {
-        if (m_board && m_board->state() != QProcess::NotRunning) {
-            m_board->kill();
-            m_board->waitForFinished();
-        }
-    }
+    void cleanupTestCase() { m_board.reset(); }
 
     void aNewBoardShowsTheConnectScreen()
     {
-        QVERIFY(startBoard());
+        QVERIFY(m_board->start(m_simPort));
         QTRY_VERIFY_WITH_TIMEOUT(routes() == QStringList { u"ScreenConnect"_s }, longWait);
-        QTRY_VERIFY_WITH_TIMEOUT(isFullyShown(u"connectCard"_s), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->isFullyShown(u"connectCard"_s), longWait);
         const QImage connect = grab(u"connect"_s);
         QCOMPARE(connect.size(), QSize(1920, 1080));
         // Black around the dialog's card, the card drawn in the middle.
@@ -361,12 +226,12 @@ private slots:
         // quit button.
         QVERIFY(tap(u"timeTapArea"_s));
         QVERIFY(tap(u"quit"_s));
-        QVERIFY(m_board->waitForFinished(longWait));
-        QCOMPARE(m_board->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_board->exitCode(), 0);
+        QVERIFY(m_board->process().waitForFinished(longWait));
+        QCOMPARE(m_board->process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_board->process().exitCode(), 0);
 
         m_sim.reset();
-        QVERIFY(startBoard());
+        QVERIFY(m_board->start(m_simPort));
         // Paired: no connect screen; the reconnect fails and the retry alert
         // counts down over the start screen, again after each failed retry.
         QVERIFY2(QTest::qWaitFor([this] { return isShown(u"countdownText"_s); }, longWait),

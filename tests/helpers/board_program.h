@@ -1,0 +1,226 @@
+#pragma once
+
+// The board program itself, for tests and benches that meet it as a
+// restaurant does: started on a display with a profile folder of its own
+// and the backends at a given address, asked what it shows through its
+// --probe socket, and touched through the display (xdotool).
+//
+//   BoardProgram board(ORVANTA_BIN, profile.path(), display.name());
+//   QVERIFY(board.start(simPort));
+//   QTRY_VERIFY(board.routes() == QStringList { "ScreenConnect" });
+//   QVERIFY(board.tap("key_1"));
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QPointF>
+#include <QProcess>
+#include <QRectF>
+#include <QTest>
+
+#include <memory>
+
+class BoardProgram
+{
+public:
+    struct Item
+    {
+        QRectF rect; // the part of it inside the window and its clipping ancestors
+        bool shown = false;
+        double opacity = 0; // what it is drawn with, its ancestors' included
+        QStringList texts;
+
+        // A card's number: its leading one-character texts (each digit is
+        // drawn on its own), before the guest's name.
+        QString number() const
+        {
+            QString number;
+            for (const QString &text : texts) {
+                if (text.size() != 1)
+                    break;
+                number += text;
+            }
+            return number;
+        }
+    };
+
+    static constexpr int startLimitMs = 60000;
+
+    BoardProgram(QString program, QString profile, QString display)
+        : m_program(std::move(program))
+        , m_profile(std::move(profile))
+        , m_display(std::move(display))
+    {
+    }
+
+    ~BoardProgram() { kill(); }
+
+    BoardProgram(const BoardProgram &) = delete;
+    BoardProgram &operator=(const BoardProgram &) = delete;
+
+    // Starts the program against the backends on 127.0.0.1:simPort; true
+    // once its probe answers. Its output goes to a log file of this start.
+    bool start(quint16 simPort, const QStringList &arguments = {})
+    {
+        kill();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sim = QStringLiteral("http://127.0.0.1:%1").arg(simPort);
+        environment.insert(QStringLiteral("ORVANTA_AUTH_BASE_URL"), sim);
+        environment.insert(QStringLiteral("ORVANTA_PAYLOADS_BASE_URL"), sim);
+        environment.insert(QStringLiteral("ORVANTA_TERMINALS_BASE_URL"), sim);
+        environment.insert(QStringLiteral("ORVANTA_LOG_PUSH_URL"), sim + QStringLiteral("/loki/api/v1/push"));
+        environment.insert(QStringLiteral("ORVANTA_LOG_ECHO"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_profile + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_profile + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(environment);
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->setStandardOutputFile(logPath(++m_starts));
+        m_sinceStart.start();
+        m_process->start(m_program, QStringList { QStringLiteral("--probe"), probePath() } + arguments);
+        if (!m_process->waitForStarted())
+            return false;
+        m_probe.abort();
+        return QTest::qWaitFor(
+            [this] {
+                m_probe.connectToServer(probePath());
+                return m_probe.waitForConnected(100);
+            },
+            startLimitMs);
+    }
+
+    QProcess &process() { return *m_process; }
+    // Milliseconds since the process was started.
+    qint64 sinceStart() const { return m_sinceStart.elapsed(); }
+
+    void kill()
+    {
+        m_probe.abort();
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished();
+        }
+    }
+
+    // The end of this start's log, for failure messages.
+    QString logTail() const
+    {
+        QFile log(logPath(m_starts));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(4000))
+                                             : QString();
+    }
+
+    QJsonObject ask(const QJsonObject &question)
+    {
+        m_probe.write(QJsonDocument(question).toJson(QJsonDocument::Compact) + '\n');
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_probe.canReadLine() && waited.elapsed() < 10000
+            && m_probe.state() == QLocalSocket::ConnectedState)
+            m_probe.waitForReadyRead(100);
+        return QJsonDocument::fromJson(m_probe.readLine()).object();
+    }
+
+    QStringList routes()
+    {
+        return ask({ { QStringLiteral("routes"), true } })
+            .value(QStringLiteral("routes"))
+            .toVariant()
+            .toStringList();
+    }
+
+    qint64 frames()
+    {
+        return ask({ { QStringLiteral("frames"), true } })
+            .value(QStringLiteral("frames"))
+            .toInteger(-1);
+    }
+
+    // Items by object name that are drawn now.
+    QList<Item> shownNamed(const QString &name)
+    {
+        QList<Item> shown;
+        for (const QJsonValue &entry :
+            ask({ { QStringLiteral("items"), name } }).value(QStringLiteral("items")).toArray()) {
+            const QJsonObject item = entry.toObject();
+            if (!item.value(QStringLiteral("shown")).toBool())
+                continue;
+            shown << Item { QRectF(item.value(QStringLiteral("x")).toDouble(),
+                                item.value(QStringLiteral("y")).toDouble(),
+                                item.value(QStringLiteral("width")).toDouble(),
+                                item.value(QStringLiteral("height")).toDouble()),
+                true, item.value(QStringLiteral("opacity")).toDouble(),
+                item.value(QStringLiteral("texts")).toVariant().toStringList() };
+        }
+        return shown;
+    }
+
+    bool isShown(const QString &name) { return !shownNamed(name).isEmpty(); }
+
+    // Shown and no longer fading in: what a person would touch.
+    bool isFullyShown(const QString &name)
+    {
+        const QList<Item> shown = shownNamed(name);
+        return !shown.isEmpty() && shown.first().opacity == 1;
+    }
+
+    QImage grab(const QString &file)
+    {
+        if (!ask({ { QStringLiteral("grab"), file } }).value(QStringLiteral("saved")).toBool())
+            return {};
+        return QImage(file);
+    }
+
+    // A click where a person sees the item, once it has faded in.
+    bool tap(const QString &name)
+    {
+        if (!QTest::qWaitFor([&] { return isFullyShown(name); }, startLimitMs))
+            return false;
+        const QList<Item> shown = shownNamed(name);
+        if (shown.isEmpty())
+            return false;
+        const QJsonObject window
+            = ask({ { QStringLiteral("window"), true } }).value(QStringLiteral("window")).toObject();
+        const QPointF centre = shown.first().rect.center()
+            + QPointF(window.value(QStringLiteral("x")).toDouble(),
+                window.value(QStringLiteral("y")).toDouble());
+        // (--sync would wait for ever when the pointer is there already.)
+        return xdotool({ QStringLiteral("mousemove"), QString::number(qRound(centre.x())),
+            QString::number(qRound(centre.y())), QStringLiteral("sleep"), QStringLiteral("0.1"),
+            QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+private:
+    QString probePath() const { return m_profile + QStringLiteral("/probe.socket"); }
+    QString logPath(int start) const
+    {
+        return m_profile + QStringLiteral("/board-%1.log").arg(start);
+    }
+
+    bool xdotool(const QStringList &arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    }
+
+    QString m_program;
+    QString m_profile;
+    QString m_display;
+    std::unique_ptr<QProcess> m_process;
+    QLocalSocket m_probe;
+    QElapsedTimer m_sinceStart;
+    int m_starts = 0;
+};
