@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     }
     SimState state(settings, options.seedFile, std::chrono::seconds(options.tokenLifetime),
         options.mediaFolderToServe(QStringLiteral(ORVANTA_SIM_MEDIA_DIR)), options.broker,
-        std::chrono::seconds(options.posInterval));
+        std::chrono::seconds(options.posInterval), options.posPace);
     SimServer server(state, options.verbose);
     if (!options.tlsCertificate.isEmpty()
         && !server.setupTls(options.tlsCertificate, options.tlsKey, text)) {

@@ -71,12 +71,13 @@ QJsonObject PosQueue::Order::toJson() const
 }
 
 PosQueue::PosQueue(quint32 seed, const QString &generation, const QStringList &orderSources,
-    const QStringList &loyaltyTags, const QDateTime &start)
+    const QStringList &loyaltyTags, const QDateTime &start, double pace)
     : m_random(seed)
+    , m_pace(pace)
     , m_generation(generation)
     , m_orderSources(orderSources)
     , m_loyaltyTags(loyaltyTags)
-    , m_now(start.toUTC().addSecs(-warmUp))
+    , m_now(start.toUTC().addMSecs(-qRound64(warmUp * 1000 / pace)))
     , m_nextArrival(m_now)
     , m_lastNumber(uniform(100, 300))
 {
@@ -92,7 +93,7 @@ void PosQueue::advanceTo(const QDateTime &now)
                 [](const Order &order) { return order.status == Status::InProgress; });
             if (cooking < maxInProgress)
                 addOrder(at);
-            m_nextArrival = at.addSecs(uniform(arrivalMin, arrivalMax));
+            m_nextArrival = later(at, arrivalMin, arrivalMax);
             continue;
         }
         m_orders.removeIf([&](const Order &order) {
@@ -160,9 +161,14 @@ void PosQueue::addOrder(const QDateTime &at)
     if (chance(25))
         order.loyaltyTag = pick(m_loyaltyTags);
     order.statusChangedAt = at;
-    order.readyAt = at.addSecs(uniform(cookingMin, cookingMax));
-    order.leavesAt = order.readyAt.addSecs(uniform(pickupMin, pickupMax));
+    order.readyAt = later(at, cookingMin, cookingMax);
+    order.leavesAt = later(order.readyAt, pickupMin, pickupMax);
     m_orders.append(order);
+}
+
+QDateTime PosQueue::later(const QDateTime &at, int low, int high)
+{
+    return at.addMSecs(qRound64(uniform(low, high) * 1000 / m_pace));
 }
 
 int PosQueue::uniform(int low, int high)

@@ -38,7 +38,7 @@ public:
     // The queue at start, as if the kitchen had worked a few minutes
     // already. generation names this run of versions.
     PosQueue(quint32 seed, const QString &generation, const QStringList &orderSources,
-        const QStringList &loyaltyTags, const QDateTime &start);
+        const QStringList &loyaltyTags, const QDateTime &start, double pace = 1);
 
     // Lets the kitchen work until now: arrivals, orders turning ready and
     // orders leaving, in the order they happen. A moment before the last
@@ -59,12 +59,15 @@ private:
     QDateTime nextEvent() const;
     void addOrder(const QDateTime &at);
     int uniform(int low, int high); // both included
+    // A moment low to high seconds after `at`, at the kitchen's pace.
+    QDateTime later(const QDateTime &at, int low, int high);
     bool chance(int percent);
     QString pick(const QStringList &from);
     QString nextNumber();
     QString randomId();
 
     std::mt19937 m_random;
+    double m_pace = 1;
     QString m_generation;
     QStringList m_orderSources;
     QStringList m_loyaltyTags;

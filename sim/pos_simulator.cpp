@@ -72,9 +72,10 @@ bool subscribes(
 } // namespace
 
 PosSimulator::PosSimulator(
-    TerminalsService &terminals, std::chrono::seconds interval, QObject *parent)
+    TerminalsService &terminals, std::chrono::seconds interval, double pace, QObject *parent)
     : QObject(parent)
     , m_terminals(terminals)
+    , m_pace(pace)
 {
     m_timer.setInterval(interval);
     connect(&m_timer, &QTimer::timeout, this, [this] { publish(); });
@@ -94,7 +95,7 @@ void PosSimulator::reset(const SimSeed &seed)
         const QJsonObject plugin = pluginSection(config.data);
         terminal.queue = std::make_unique<PosQueue>(QRandomGenerator::global()->generate(),
             randomUuid(), plugin.value(u"orderSources"_s).toObject().keys(),
-            plugin.value(u"loyalty"_s).toObject().value(u"tags"_s).toObject().keys(), now);
+            plugin.value(u"loyalty"_s).toObject().value(u"tags"_s).toObject().keys(), now, m_pace);
         m_terminals.registerComponent(terminal.id, terminal.componentKey,
             attributes({
                 { u"Iiko.Terminal.Name"_s, text(info, u"terminal"_s, u"name"_s) },

@@ -32,7 +32,8 @@ class PosSimulator : public QObject, public TaskSink
 
 public:
     PosSimulator(
-        TerminalsService &terminals, std::chrono::seconds interval, QObject *parent = nullptr);
+        TerminalsService &terminals, std::chrono::seconds interval, double pace = 1,
+        QObject *parent = nullptr);
 
     // The terminals of the seed, registered again, their queues started
     // afresh with a new generation.
@@ -63,5 +64,6 @@ private:
     TerminalsService &m_terminals;
     std::vector<Terminal> m_simulated;
     QTimer m_timer;
+    double m_pace = 1; // how many times faster than real time the kitchens work
     qint64 m_contexts = 0;
 };

@@ -59,6 +59,11 @@ SimOptions::Outcome SimOptions::parse(
         "demand."_s,
         u"SECONDS"_s, u"3"_s);
     parser.addOption(posInterval);
+    const QCommandLineOption posPace(u"pos-pace"_s,
+        u"How many times faster than real time the simulated kitchens take orders, cook and "
+        "hand them out (for soak runs)."_s,
+        u"FACTOR"_s, u"1"_s);
+    parser.addOption(posPace);
 
     if (!parser.parse(arguments)) {
         text = parser.errorText();
@@ -116,6 +121,11 @@ SimOptions::Outcome SimOptions::parse(
     options.posInterval = parser.value(posInterval).toInt(&ok);
     if (!ok || options.posInterval < 0) {
         text = u"--pos-interval needs a number of seconds from 0"_s;
+        return Outcome::Error;
+    }
+    options.posPace = parser.value(posPace).toDouble(&ok);
+    if (!ok || !(options.posPace > 0)) {
+        text = u"--pos-pace needs a factor above 0"_s;
         return Outcome::Error;
     }
     options.verbose = parser.isSet(verbose);

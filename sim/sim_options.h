@@ -33,6 +33,7 @@ struct SimOptions
     int tokenLifetime = 300; // seconds
     BrokerOverrides broker;
     int posInterval = 3; // seconds between point-of-sale publications; 0: on demand
+    double posPace = 1; // how many times faster than real time the kitchens work
     bool verbose = false;
 
     enum class Outcome { Run, Help, Error };

@@ -4,7 +4,7 @@
 
 SimState::SimState(const SimSettings &settings, const QString &seedFile,
     std::chrono::seconds lifetime, const QString &mediaFolder, const BrokerOverrides &broker,
-    std::chrono::seconds posInterval)
+    std::chrono::seconds posInterval, double posPace)
     : settings(settings)
     , seedFile(seedFile)
     , tokens(this->settings, lifetime)
@@ -14,6 +14,7 @@ SimState::SimState(const SimSettings &settings, const QString &seedFile,
     , media(mediaFolder)
     , m_brokerOverrides(broker)
     , m_posInterval(posInterval)
+    , m_posPace(posPace)
 { }
 
 bool SimState::reset(QString &error)
@@ -47,7 +48,7 @@ void SimState::setUpBroker(const BrokerSettings &settings)
         return;
     }
     broker = std::make_unique<BrokerPublisher>(settings);
-    pos = std::make_unique<PosSimulator>(terminals, m_posInterval);
+    pos = std::make_unique<PosSimulator>(terminals, m_posInterval, m_posPace);
     terminals.addSink(*broker);
     terminals.addSink(*pos);
     terminals.setBroker(broker.get());

@@ -29,7 +29,7 @@ class SimState
 public:
     SimState(const SimSettings &settings, const QString &seedFile, std::chrono::seconds lifetime,
         const QString &mediaFolder, const BrokerOverrides &broker = {},
-        std::chrono::seconds posInterval = {});
+        std::chrono::seconds posInterval = {}, double posPace = 1);
 
     SimState(const SimState &) = delete;
     SimState &operator=(const SimState &) = delete;
@@ -64,4 +64,5 @@ private:
 
     const BrokerOverrides m_brokerOverrides;
     const std::chrono::seconds m_posInterval;
+    const double m_posPace;
 };

@@ -37,6 +37,7 @@ private slots:
     void numbersAreUniqueAndCountUp();
     void contextCarriesOrdersAndGrowingVersions();
     void sameSeedSameQueue();
+    void aFasterKitchenRunsTheSameDayInLessTime();
 };
 
 void TestPosQueue::startsWithAWorkingKitchen()
@@ -166,6 +167,24 @@ void TestPosQueue::sameSeedSameQueue()
     const auto context = [](PosQueue &queue) { return queue.nextContext(u"t"_s, u"k"_s, u"h"_s); };
     QCOMPARE(context(first), context(second));
     QVERIFY(context(first) != context(other));
+}
+
+// At ten times the pace, a minute holds what ten minutes hold at the real
+// pace: the same orders, in the same states.
+void TestPosQueue::aFasterKitchenRunsTheSameDayInLessTime()
+{
+    PosQueue real(42, u"generation-1"_s, sources, tags, start);
+    PosQueue fast(42, u"generation-1"_s, sources, tags, start, 10);
+    real.advanceTo(start.addSecs(600));
+    fast.advanceTo(start.addSecs(60));
+    const auto states = [](const PosQueue &queue) {
+        QStringList states;
+        for (const PosQueue::Order &order : queue.orders())
+            states << order.number + (order.status == PosQueue::Status::Ready ? u" ready"_s : u""_s);
+        return states;
+    };
+    QVERIFY(states(real).size() > 3);
+    QCOMPARE(states(fast), states(real));
 }
 
 QTEST_GUILESS_MAIN(TestPosQueue)

@@ -1468,6 +1468,8 @@ void TestSim::badBrokerOptionsAreRefused_data()
     QTest::newRow("port zero") << QStringList { u"--broker-port"_s, u"0"_s } << QString();
     QTest::newRow("port from the environment") << QStringList() << u"70000"_s;
     QTest::newRow("negative interval") << QStringList { u"--pos-interval"_s, u"-1"_s } << QString();
+    QTest::newRow("pace zero") << QStringList { u"--pos-pace"_s, u"0"_s } << QString();
+    QTest::newRow("pace not a number") << QStringList { u"--pos-pace"_s, u"fast"_s } << QString();
 }
 
 void TestSim::badBrokerOptionsAreRefused()
