@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 
@@ -21,18 +22,27 @@
 
 namespace {
 
-// Saves what the window shows once the board has left its start screen
-// (for the home screen, or the connect screen of a board never paired) and
-// had a moment to draw, then quits. A board still starting after 60 s is
-// saved as it is.
+// Whether the board has left its start screen (for the home screen, or the
+// connect screen of a board never paired) and that screen has faded in.
+// Animations advance by frames, so on a slow renderer a fade takes longer
+// than its nominal time.
+bool hasStarted(QQuickView &view)
+{
+    const QStringList routes = ToolsNavigator::routeNames(view.rootObject());
+    if (routes.isEmpty() || routes.constLast() == QStringLiteral("ScreenStart"))
+        return false;
+    const auto *screen = view.rootObject()->findChild<QQuickItem *>(routes.constLast());
+    return screen && screen->opacity() == 1;
+}
+
+// Saves what the window shows once the board has started and had a moment
+// to draw, then quits. A board still starting after 60 s is saved as it is.
 void takeScreenshotAndQuit(QQuickView &view, const QString &file)
 {
     auto *poll = new QTimer(&view);
     auto waited = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, &view, [&view, file, poll, waited] {
-        const QStringList routes = ToolsNavigator::routeNames(view.rootObject());
-        const bool started = !routes.isEmpty() && routes.constLast() != QStringLiteral("ScreenStart");
-        if (!started && ++*waited < 300)
+        if (!hasStarted(view) && ++*waited < 300)
             return;
         poll->stop();
         poll->deleteLater();
