@@ -145,11 +145,12 @@ private slots:
         QTest::addColumn<bool>("delivered");
         QTest::addColumn<QVariant>("expectedArgument");
         QTest::newRow("a display event")
-            << "com.quelmar.kiosk.queue/app_window"_ba << "span monitors=2"_ba << true
-            << QVariant(u"span monitors=2"_s);
+            << "com.quelmar.kiosk.queue/app_window"_ba
+            << "span monitors=2"_ba << true << QVariant(u"span monitors=2"_s);
         QTest::newRow("no argument")
             << "com.quelmar.kiosk.queue/app_window"_ba << QByteArray() << true << QVariant();
-        QTest::newRow("another channel") << "com.example/other"_ba << "x"_ba << false << QVariant();
+        QTest::newRow("another channel") << "com.example/other"_ba
+                                         << "x"_ba << false << QVariant();
     }
 
     void callsOfTheHostReachTheApplication()
