@@ -6,7 +6,7 @@
 #
 # orvanta_add_windows_syntax_check(<target> SOURCES <file>... [DEFINITIONS <def>...])
 # adds the build target <target>_windows_syntax (one stamp per source, so
-# only changed sources are checked again) and a test of the same name.
+# only changed sources are checked again); tests/ runs it as a test.
 
 find_program(ORVANTA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 
@@ -79,9 +79,4 @@ function(orvanta_add_windows_syntax_check target)
     endforeach()
 
     add_custom_target(${target}_windows_syntax DEPENDS ${stamps})
-    if(ORVANTA_BUILD_TESTS)
-        add_test(NAME ${target}_windows_syntax
-            COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${target}_windows_syntax)
-        set_tests_properties(${target}_windows_syntax PROPERTIES LABELS "windows" TIMEOUT 1800)
-    endif()
 endfunction()
