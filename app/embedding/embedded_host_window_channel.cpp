@@ -1,37 +1,53 @@
 #include "embedded_host_window_channel.h"
 
-#include <QCoro/QCoroSignal>
-#include <QPointer>
+namespace {
+
+HostWindowChannel::Reply replyOf(OrvantaReply reply)
+{
+    switch (reply) {
+    case OrvantaReplySuccess:
+        return HostWindowChannel::Reply::Success;
+    case OrvantaReplyNotImplemented:
+        return HostWindowChannel::Reply::NotImplemented;
+    case OrvantaReplyError:
+        break;
+    }
+    return HostWindowChannel::Reply::Error;
+}
+
+} // namespace
 
 EmbeddedHostWindowChannel::EmbeddedHostWindowChannel(const OrvantaHostCallbacks &host)
     : m_host(host)
 { }
 
+EmbeddedHostWindowChannel::~EmbeddedHostWindowChannel()
+{
+    for (auto &[callId, completion] : std::exchange(m_pendingReplies, {}))
+        completion.complete(Reply::Error);
+}
+
 QCoro::Task<HostWindowChannel::Reply> EmbeddedHostWindowChannel::invokeMethod(QString method)
 {
     const quint64 callId = ++m_lastCallId;
-    const QByteArray channelName = QByteArray(name.data(), name.size());
+    // Kept by value: the wait below must not touch the channel, which may be
+    // gone when the answer comes.
+    const Completion<Reply> reply = m_pendingReplies[callId];
+    const QByteArray channelName(name.data(), name.size());
     const QByteArray methodName = method.toUtf8();
-    // The host answers from its message loop, never inside this call, so the
-    // answer cannot arrive before we wait for it.
     m_host.methodCall(
         m_host.host, callId, channelName.constData(), methodName.constData(), nullptr);
-    QPointer self(this);
-    while (self) {
-        const auto [repliedId, reply]
-            = co_await qCoro(this, &EmbeddedHostWindowChannel::replyReceived);
-        if (repliedId == callId)
-            co_return reply;
-    }
-    co_return Reply::Error;
+    co_return co_await reply;
 }
 
 void EmbeddedHostWindowChannel::receiveReply(uint64_t callId, OrvantaReply reply)
 {
-    emit replyReceived(callId,
-        reply == OrvantaReplySuccess              ? Reply::Success
-            : reply == OrvantaReplyNotImplemented ? Reply::NotImplemented
-                                                  : Reply::Error);
+    const auto pending = m_pendingReplies.find(callId);
+    if (pending == m_pendingReplies.end())
+        return;
+    Completion<Reply> completion = pending->second;
+    m_pendingReplies.erase(pending);
+    completion.complete(replyOf(reply));
 }
 
 void EmbeddedHostWindowChannel::receiveCall(

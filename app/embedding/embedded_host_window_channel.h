@@ -1,29 +1,38 @@
 #pragma once
 
 #include "orvanta_engine.h"
+#include "support/libs/async/completion.h"
 #include "support/tools/host_window_channel.h"
+
+#include <unordered_map>
 
 // The window channel to the Windows host across the embedding interface:
 // calls go out through the host's callback and are answered later from the
 // host's message loop; the host's calls come in through OrvantaEngineInvoke.
 // Every text is copied on its way across.
+//
+// Each call waits on a completion of its own, found by its call id when the
+// answer comes, so any number of calls may be outstanding and answered in
+// any order. Calls still unanswered when the channel goes end with an error.
 class EmbeddedHostWindowChannel : public HostWindowChannel
 {
     Q_OBJECT
 
 public:
     explicit EmbeddedHostWindowChannel(const OrvantaHostCallbacks &host);
+    ~EmbeddedHostWindowChannel() override;
 
     QCoro::Task<Reply> invokeMethod(QString method) override;
 
     // From the host: the answer to one of our calls, and a call of its own.
+    // An answer to a call that is not outstanding is ignored.
     void receiveReply(uint64_t callId, OrvantaReply reply);
     void receiveCall(const char *channel, const char *method, const char *argument);
 
-signals:
-    void replyReceived(quint64 callId, HostWindowChannel::Reply reply);
+    int outstandingCalls() const { return int(m_pendingReplies.size()); }
 
 private:
     OrvantaHostCallbacks m_host;
     quint64 m_lastCallId = 0;
+    std::unordered_map<quint64, Completion<Reply>> m_pendingReplies;
 };

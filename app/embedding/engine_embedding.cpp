@@ -1,7 +1,8 @@
 // The application module's side of the embedding interface of the Windows
 // host (host/embedding/orvanta_engine.h): Qt runs inside the host's process
 // and message loop, and the board's view is a child window of the host's
-// window. Built only on Windows.
+// window, embedded the way Qt documents it (QWindow::fromWinId as the view's
+// parent). Built only on Windows.
 
 #include "app.h"
 #include "configs/config_live.h"
@@ -11,102 +12,142 @@
 #include "support/tools/tools_app_window.h"
 
 #include <QCoro/QCoroTask>
-#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QWindow>
 
 #include <memory>
+#include <string>
 #include <vector>
 #include <windows.h>
 
+// The view and the host's window live until the process ends: the board's
+// services keep references to the view, and nothing is torn down at exit.
 struct OrvantaEngine
 {
     OrvantaHostCallbacks host {};
     std::shared_ptr<EmbeddedHostWindowChannel> channel;
-    std::unique_ptr<QQuickView> view;
+    QWindow *hostWindow = nullptr;
+    QQuickView *view = nullptr;
 };
 
 namespace {
 
-// QGuiApplication keeps references to its arguments for its whole life.
-struct ProcessArguments
+// The program's arguments: the host's own path first, then what the host
+// passed on (UTF-8), decoded without loss.
+QStringList programArguments(const OrvantaProjectSettings &settings)
+{
+    std::wstring program(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = ::GetModuleFileNameW(nullptr, program.data(), DWORD(program.size())))
+        == program.size())
+        program.resize(program.size() * 2);
+    program.resize(length);
+
+    QStringList arguments { QString::fromStdWString(program) };
+    for (int i = 0; i < settings.entryArgumentCount; ++i)
+        arguments << QString::fromUtf8(settings.entryArguments[i]);
+    return arguments;
+}
+
+// QGuiApplication keeps references to its argc and argv for its whole life.
+// A program with a wide entry point has no narrow arguments of the C
+// runtime, so Qt reads argv as it is given, in the ANSI code page.
+struct ToolkitArguments
 {
     std::vector<QByteArray> texts;
     std::vector<char *> pointers;
     int count = 0;
 };
 
-ProcessArguments &processArguments()
+ToolkitArguments &toolkitArguments(const QStringList &arguments)
 {
-    static ProcessArguments arguments;
-    return arguments;
+    static ToolkitArguments toolkit;
+    for (const QString &argument : arguments)
+        toolkit.texts.push_back(argument.toLocal8Bit());
+    for (QByteArray &text : toolkit.texts)
+        toolkit.pointers.push_back(text.data());
+    toolkit.pointers.push_back(nullptr);
+    toolkit.count = int(toolkit.texts.size());
+    return toolkit;
 }
 
-void ensureApplication(const OrvantaProjectSettings &settings)
+// The data folder: the module with the libraries it needs beside it, Qt's
+// plug-ins in "plugins" and its QML modules in "qml" (where the install
+// step's windeployqt puts them).
+QString dataFolder(const OrvantaProjectSettings &settings)
+{
+    return QFileInfo(QString::fromWCharArray(settings.modulePath)).absolutePath();
+}
+
+void ensureApplication(const OrvantaProjectSettings &settings, const QStringList &arguments)
 {
     if (QCoreApplication::instance())
         return;
-    ProcessArguments &arguments = processArguments();
-    arguments.texts.push_back(QString::fromWCharArray(settings.modulePath).toUtf8());
-    for (int i = 0; i < settings.entryArgumentCount; ++i)
-        arguments.texts.emplace_back(settings.entryArguments[i]);
-    for (QByteArray &text : arguments.texts)
-        arguments.pointers.push_back(text.data());
-    arguments.pointers.push_back(nullptr);
-    arguments.count = int(arguments.texts.size());
-
-    const QString assets = QDir::fromNativeSeparators(QString::fromWCharArray(settings.assetsPath));
-    QCoreApplication::addLibraryPath(assets + QStringLiteral("/plugins"));
+    QCoreApplication::addLibraryPath(dataFolder(settings) + QStringLiteral("/plugins"));
+    ToolkitArguments &toolkit = toolkitArguments(arguments);
     // Lives until the process ends: the host's message loop drives it.
-    new QGuiApplication(arguments.count, arguments.pointers.data());
+    new QGuiApplication(toolkit.count, toolkit.pointers.data());
     QGuiApplication::setOrganizationName(QStringLiteral("quelmar"));
     QGuiApplication::setApplicationName(QStringLiteral("orvanta"));
+}
+
+void registerChannel(const std::shared_ptr<EmbeddedHostWindowChannel> &channel)
+{
+    auto &registry = ServiceRegistry::instance();
+    if (registry.isRegistered<HostWindowChannel>())
+        registry.unregister<HostWindowChannel>();
+    registry.registerSingleton<HostWindowChannel>(channel);
+}
+
+// Tells the host once the scene graph has rendered the first frame. The
+// host keeps its window shown (transparent) until then, so the view is
+// exposed and renders.
+void reportFirstFrame(QQuickView &view, QObject *context, const OrvantaHostCallbacks &host)
+{
+    // frameSwapped comes from the render thread; the host is told on its own.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(
+        &view, &QQuickWindow::frameSwapped, context,
+        [host, firstFrame] {
+            QObject::disconnect(*firstFrame);
+            host.firstFrame(host.host);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
 
 extern "C" {
 
-ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
+ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int width, int height,
     const OrvantaProjectSettings *settings, const OrvantaHostCallbacks *callbacks)
 {
-    if (!settings || !callbacks || !callbacks->firstFrame || !callbacks->methodCall)
+    if (!parentWindow || !settings || !callbacks || !callbacks->firstFrame
+        || !callbacks->methodCall)
         return nullptr;
-    ensureApplication(*settings);
+    const QStringList arguments = programArguments(*settings);
+    ensureApplication(*settings, arguments);
 
     auto engine = std::make_unique<OrvantaEngine>();
     engine->host = *callbacks;
     engine->channel = std::make_shared<EmbeddedHostWindowChannel>(*callbacks);
-    auto &registry = ServiceRegistry::instance();
-    if (registry.isRegistered<HostWindowChannel>())
-        registry.unregister<HostWindowChannel>();
-    registry.registerSingleton<HostWindowChannel>(engine->channel);
+    registerChannel(engine->channel);
 
-    engine->view = std::make_unique<QQuickView>();
+    engine->hostWindow = QWindow::fromWinId(reinterpret_cast<WId>(parentWindow));
+    engine->view = new QQuickView(engine->hostWindow);
     QQuickView &view = *engine->view;
-    view.setFlags(Qt::FramelessWindowHint);
     view.setColor(Qt::black);
-    view.resize(width, height);
-    const QString assets
-        = QDir::fromNativeSeparators(QString::fromWCharArray(settings->assetsPath));
-    view.engine()->addImportPath(assets + QStringLiteral("/qml"));
+    view.setGeometry(0, 0, width, height);
+    view.engine()->addImportPath(dataFolder(*settings) + QStringLiteral("/qml"));
     view.create();
     if (!view.winId())
         return nullptr;
+    reportFirstFrame(view, engine->channel.get(), *callbacks);
 
-    // frameSwapped comes from the render thread; the host is told on its own.
-    const OrvantaHostCallbacks host = *callbacks;
-    auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(
-        &view, &QQuickWindow::frameSwapped, engine->channel.get(),
-        [host, firstFrame] {
-            QObject::disconnect(*firstFrame);
-            host.firstFrame(host.host);
-        },
-        Qt::QueuedConnection);
-
-    auto config = ConfigLive::load(QCoreApplication::arguments());
+    auto config = ConfigLive::load(arguments);
     QCoro::connect(App::start(std::move(config), view), engine->channel.get(), [] {
         // Without an event loop of Qt's own, ending the process means ending
         // the host's message loop.
@@ -118,7 +159,9 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
 
 ORVANTA_ENGINE_EXPORT void OrvantaEngineDestroy(OrvantaEngine *engine)
 {
-    // The services live until the process ends; only the view goes.
+    // The host's window goes next: the view gives up its native window
+    // first. The view object, the services and Qt stay until the process ends.
+    engine->view->destroy();
     delete engine;
 }
 

@@ -1,9 +1,11 @@
 /* The boundary between the Windows host and the application module.
  *
  * The module (data\app.dll) exports these functions; the host loads it at
- * start and drives it from its one UI thread. The module draws into a child
- * window of the host's top-level window and talks to the host only through
- * method calls on named channels. Texts are UTF-8; every text crossing the
+ * start and drives it from its one UI thread. The module draws into a view
+ * it creates as a child window of the host's top-level window and talks to
+ * the host only through method calls on named channels. The module stays
+ * loaded until the process ends: its threads and the toolkit it runs are
+ * never torn down, so the host never unloads it. Texts are UTF-8; every text crossing the
  * boundary is copied by the receiver during the call and never freed by the
  * other side.
  *
@@ -54,7 +56,9 @@ typedef struct OrvantaProjectSettings
 typedef struct OrvantaHostCallbacks
 {
     void *host;
-    /* The engine has drawn its first frame. */
+    /* The engine has rendered its first frame into its view. A child window
+     * is drawn only while its parent is visible, so the host keeps its
+     * window shown (but fully transparent) until this call. */
     void (*firstFrame)(void *host);
     /* A call of the module on `channel`; `argument` may be NULL. The host
      * answers with OrvantaEngineReply(engine, callId, ...). */
@@ -62,11 +66,13 @@ typedef struct OrvantaHostCallbacks
         void *host, uint64_t callId, const char *channel, const char *method, const char *argument);
 } OrvantaHostCallbacks;
 
-/* Starts the engine with a view of `width` × `height` pixels; NULL when the
+/* Starts the engine with a view of `width` × `height` pixels, created as a
+ * child of the host's top-level window `parentWindow` (HWND); NULL when the
  * engine or its view cannot be created. */
-typedef OrvantaEngine *(*OrvantaEngineCreateFn)(int width, int height,
+typedef OrvantaEngine *(*OrvantaEngineCreateFn)(void *parentWindow, int width, int height,
     const OrvantaProjectSettings *settings, const OrvantaHostCallbacks *callbacks);
-/* Shuts the engine down and destroys its view. */
+/* Releases the engine's view before the host's window goes. The rest of
+ * the module lives on until the process ends. */
 typedef void (*OrvantaEngineDestroyFn)(OrvantaEngine *engine);
 /* The view's native window handle (HWND). */
 typedef void *(*OrvantaEngineViewFn)(OrvantaEngine *engine);
@@ -82,7 +88,7 @@ typedef void (*OrvantaEngineReplyFn)(OrvantaEngine *engine, uint64_t callId, Orv
 typedef void (*OrvantaEngineInvokeFn)(
     OrvantaEngine *engine, const char *channel, const char *method, const char *argument);
 
-ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
+ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int width, int height,
     const OrvantaProjectSettings *settings, const OrvantaHostCallbacks *callbacks);
 ORVANTA_ENGINE_EXPORT void OrvantaEngineDestroy(OrvantaEngine *engine);
 ORVANTA_ENGINE_EXPORT void *OrvantaEngineView(OrvantaEngine *engine);

@@ -30,8 +30,8 @@ template<class Function> bool Resolve(HMODULE module, const char *name, Function
 
 } // namespace
 
-EngineViewController::EngineViewController(
-    int width, int height, const ProjectSettings &project, const OrvantaHostCallbacks &host)
+EngineViewController::EngineViewController(HWND parent, int width, int height,
+    const ProjectSettings &project, const OrvantaHostCallbacks &host)
 {
     if (!LoadModule(project))
         return;
@@ -52,15 +52,15 @@ EngineViewController::EngineViewController(
     settings.entryArguments = arguments.data();
     for (size_t i = 0; i < project.options().size(); ++i)
         settings.options[i] = project.options()[i];
-    engine_ = create_(width, height, &settings, &host);
+    engine_ = create_(parent, width, height, &settings, &host);
 }
 
 EngineViewController::~EngineViewController()
 {
     if (engine_)
         destroy_(engine_);
-    if (module_)
-        ::FreeLibrary(module_);
+    // The module is never unloaded: its toolkit, services and worker threads
+    // keep running its code until the process ends, which follows at once.
 }
 
 bool EngineViewController::LoadModule(const ProjectSettings &project)

@@ -7,13 +7,14 @@
 #include <windows.h>
 
 // Loads the application module from the data folder and starts its engine
-// with a view of the given size. Owns both: destroying the controller shuts
-// the engine down and destroys its view.
+// with a view of the given size inside `parent`. Destroying the controller
+// releases the engine's view; the module itself stays loaded until the
+// process ends (see the destructor).
 class EngineViewController
 {
 public:
-    EngineViewController(
-        int width, int height, const ProjectSettings &project, const OrvantaHostCallbacks &host);
+    EngineViewController(HWND parent, int width, int height, const ProjectSettings &project,
+        const OrvantaHostCallbacks &host);
     ~EngineViewController();
 
     EngineViewController(const EngineViewController &) = delete;

@@ -1,5 +1,7 @@
 #include "engine_window.h"
 
+#include <string>
+
 namespace {
 
 // Posted to the window for each call of the module: calls are handled from
@@ -25,7 +27,7 @@ bool EngineWindow::OnCreate()
     const OrvantaHostCallbacks callbacks { this, &EngineWindow::OnFirstFrame,
         &EngineWindow::OnMethodCall };
     engine_ = std::make_unique<EngineViewController>(
-        area.right - area.left, area.bottom - area.top, project_, callbacks);
+        GetHandle(), area.right - area.left, area.bottom - area.top, project_, callbacks);
     if (!engine_->hasEngine() || !engine_->view())
         return false;
 
@@ -37,12 +39,14 @@ bool EngineWindow::OnCreate()
         = std::make_unique<kiosk::DisplayChannel>(display(), [this] { destroyRequested_ = true; });
     display().SetEventSink([this](const std::string &line) { SendDisplayEvent(line); });
 
+    ShowTransparentUntilFirstFrame();
     engine_->ForceRedraw();
     return true;
 }
 
 void EngineWindow::OnDestroy()
 {
+    ::KillTimer(GetHandle(), firstFrameFallbackTimer);
     display().SetEventSink(nullptr);
     channel_.reset();
     engine_.reset();
@@ -54,6 +58,12 @@ LRESULT EngineWindow::MessageHandler(HWND window, UINT message, WPARAM wparam, L
 {
     if (message == channelCallMessage) {
         HandleNextCall();
+        return 0;
+    }
+    if (message == WM_TIMER && wparam == firstFrameFallbackTimer) {
+        display().LogDisplayEvent(
+            "no first frame after " + std::to_string(firstFrameFallbackMs) + " ms: shown anyway");
+        ShowFirstFrame();
         return 0;
     }
     if (message == WM_DPICHANGED && display().IsKioskMode())
@@ -72,12 +82,33 @@ LRESULT EngineWindow::MessageHandler(HWND window, UINT message, WPARAM wparam, L
 
 void EngineWindow::OnFirstFrame(void *host)
 {
-    auto *that = static_cast<EngineWindow *>(host);
-    if (that->firstFrameSeen_ || !that->GetHandle())
+    static_cast<EngineWindow *>(host)->ShowFirstFrame();
+}
+
+void EngineWindow::ShowTransparentUntilFirstFrame()
+{
+    const HWND window = GetHandle();
+    ::SetWindowLongPtrW(
+        window, GWL_EXSTYLE, ::GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    ::SetTimer(window, firstFrameFallbackTimer, firstFrameFallbackMs, nullptr);
+}
+
+void EngineWindow::ShowFirstFrame()
+{
+    const HWND window = GetHandle();
+    if (firstFrameSeen_ || !window)
         return;
-    that->firstFrameSeen_ = true;
-    that->display().FitPreferredDisplay();
-    ::ShowWindow(that->GetHandle(), SW_SHOWNORMAL);
+    firstFrameSeen_ = true;
+    ::KillTimer(window, firstFrameFallbackTimer);
+    display().FitPreferredDisplay();
+    // Kiosk and windowed placement set the extended style afresh; whatever
+    // placed the window, it is opaque from now on.
+    const LONG_PTR exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (exStyle & WS_EX_LAYERED)
+        ::SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle & ~LONG_PTR(WS_EX_LAYERED));
+    ::ShowWindow(window, SW_SHOWNORMAL);
 }
 
 void EngineWindow::OnMethodCall(

@@ -12,6 +12,12 @@
 // The board's window: hosts the engine's view, shows itself fitted to the
 // preferred monitor once the first frame is drawn, and serves the display
 // channel, forwarding every display event to the application module.
+//
+// A child window is drawn only while its parent is visible, so until the
+// first frame the window is shown fully transparent rather than hidden: the
+// view can render, and nobody sees the window before it is fitted. Should
+// the first frame never be reported, the window is shown anyway after
+// firstFrameFallback.
 class EngineWindow : public Win32Window
 {
 public:
@@ -32,7 +38,12 @@ private:
         std::string method;
     };
 
+    static constexpr UINT_PTR firstFrameFallbackTimer = 1002;
+    static constexpr UINT firstFrameFallbackMs = 8000;
+
     static void OnFirstFrame(void *host);
+    void ShowTransparentUntilFirstFrame();
+    void ShowFirstFrame();
     static void OnMethodCall(
         void *host, uint64_t callId, const char *channel, const char *method, const char *argument);
     void HandleNextCall();

@@ -109,7 +109,10 @@ RECT Win32Window::GetClientArea() const
 void Win32Window::SetChildContent(HWND content)
 {
     childContent_ = content;
-    ::SetParent(content, windowHandle_);
+    // The engine creates its view as our child; a content window made
+    // elsewhere is adopted.
+    if (::GetParent(content) != windowHandle_)
+        ::SetParent(content, windowHandle_);
     const RECT area = GetClientArea();
     ::MoveWindow(
         content, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);

@@ -1,7 +1,10 @@
 // A stand-in of the application module for testing the Windows host under
-// wine: it speaks the embedding interface, draws a plain view, and runs the
-// steps given as the program's arguments one after the other, writing what
-// it sees to the file given by --out=<path>:
+// wine: it speaks the embedding interface, draws a plain view inside the
+// host's window, and runs the steps given as the program's arguments one
+// after the other, writing what it sees to the file given by --out=<path>.
+// Like a real engine it reports its first frame once it has painted its
+// view, which happens only while the host's window is visible; the steps
+// start then:
 //
 //   call:<method>       call <method> on the display channel, wait for the answer
 //   rect                the top-level window: rectangle, kiosk or windowed style, visibility
@@ -11,8 +14,11 @@
 //   sleep:<ms>          let the host work for a while
 //   close               the system close command
 //
-// --fail-create makes the engine fail to start; --startup-time=<path> writes
-// there the milliseconds from the creation of the process to the first frame.
+// --fail-create makes the engine fail to start; --no-first-frame paints but
+// never reports a first frame; --startup-time=<path> writes there the
+// milliseconds from the creation of the process to the first frame. When
+// the module is released, it writes whether the host unloaded it or the
+// process ended with it loaded.
 
 #include "orvanta_engine.h"
 
@@ -25,10 +31,14 @@
 namespace {
 
 constexpr const char *displayChannel = "com.quelmar.kiosk.queue/app_window";
-constexpr UINT_PTR firstFrameTimer = 1;
 constexpr UINT_PTR stepTimer = 2;
 constexpr UINT_PTR waitTimeoutTimer = 3;
-constexpr UINT waitTimeoutMs = 15000;
+constexpr UINT waitTimeoutMs = 30000;
+
+// Where DllMain writes how the module was released.
+std::wstring releaseLogPath;
+
+void WriteStartupTime(const std::string &path);
 
 } // namespace
 
@@ -44,6 +54,8 @@ struct OrvantaEngine
     uint64_t pendingCall = 0;
     std::string startupTimePath;
     std::string waitingFor;
+    bool reportsFirstFrame = true;
+    bool painted = false;
 
     void Write(const std::string &line)
     {
@@ -95,7 +107,7 @@ struct OrvantaEngine
             return;
         }
         if (verb == "rect")
-            WriteWindow();
+            Write(WindowLine());
         else if (verb == "displaychange")
             ::SendMessageW(Root(), WM_DISPLAYCHANGE, 32, 0);
         else if (verb == "hotkey")
@@ -105,7 +117,9 @@ struct OrvantaEngine
         ScheduleNextStep(verb == "sleep" ? UINT(std::atoi(value.c_str())) : 0);
     }
 
-    void WriteWindow()
+    // The top-level window: place, kiosk or windowed style, visibility,
+    // opacity, and whether the view fills it.
+    std::string WindowLine() const
     {
         RECT rect {};
         ::GetWindowRect(Root(), &rect);
@@ -118,15 +132,36 @@ struct OrvantaEngine
         RECT content {};
         ::GetClientRect(Root(), &client);
         ::GetWindowRect(view, &content);
+        BYTE alpha = 255;
+        DWORD layeredFlags = 0;
+        const bool opaque = !(exStyle & WS_EX_LAYERED)
+            || (::GetLayeredWindowAttributes(Root(), nullptr, &alpha, &layeredFlags)
+                && (!(layeredFlags & LWA_ALPHA) || alpha == 255));
         char line[200];
-        std::snprintf(line, sizeof(line), "rect %ld %ld %ld %ld %s visible=%d content=%s",
+        std::snprintf(line, sizeof(line), "rect %ld %ld %ld %ld %s visible=%d content=%s opaque=%d",
             rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, mode,
             ::IsWindowVisible(Root()) ? 1 : 0,
             content.right - content.left == client.right
                     && content.bottom - content.top == client.bottom
                 ? "fills"
-                : "partial");
-        Write(line);
+                : "partial",
+            opaque ? 1 : 0);
+        return line;
+    }
+
+    // The first paint is the first frame: the steps start.
+    void OnPainted()
+    {
+        if (painted)
+            return;
+        painted = true;
+        Write("first paint " + WindowLine());
+        if (reportsFirstFrame) {
+            Write("first frame");
+            WriteStartupTime(startupTimePath);
+            host.firstFrame(host.host);
+        }
+        ScheduleNextStep();
     }
 
     static void PressMonitorHotkey(bool next)
@@ -158,8 +193,6 @@ struct OrvantaEngine
 
 namespace {
 
-void WriteStartupTime(const std::string &path);
-
 LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto *engine = reinterpret_cast<OrvantaEngine *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -167,13 +200,7 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_TIMER:
         if (!engine)
             break;
-        if (wparam == firstFrameTimer) {
-            ::KillTimer(window, firstFrameTimer);
-            engine->Write("first frame");
-            WriteStartupTime(engine->startupTimePath);
-            engine->host.firstFrame(engine->host.host);
-            engine->ScheduleNextStep();
-        } else if (wparam == stepTimer) {
+        if (wparam == stepTimer) {
             engine->RunNextStep();
         } else if (wparam == waitTimeoutTimer) {
             engine->Write("timeout waiting for " + engine->waitingFor);
@@ -197,6 +224,8 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         }
         ::DeleteObject(frame);
         ::EndPaint(window, &paint);
+        if (engine)
+            engine->OnPainted();
         return 0;
     }
     }
@@ -235,7 +264,24 @@ std::wstring Widen(const std::string &text)
 
 extern "C" {
 
-ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason != DLL_PROCESS_DETACH || releaseLogPath.empty())
+        return TRUE;
+    // Without `reserved`, FreeLibrary released the module; with it, the
+    // process is ending.
+    const char *line = reserved ? "module still loaded at exit\n" : "module unloaded\n";
+    const HANDLE file = ::CreateFileW(releaseLogPath.c_str(), FILE_APPEND_DATA,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ::WriteFile(file, line, DWORD(std::strlen(line)), &written, nullptr);
+        ::CloseHandle(file);
+    }
+    return TRUE;
+}
+
+ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int width, int height,
     const OrvantaProjectSettings *settings, const OrvantaHostCallbacks *callbacks)
 {
     auto *engine = new OrvantaEngine;
@@ -246,12 +292,16 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
             delete engine;
             return nullptr;
         }
-        if (argument.rfind("--startup-time=", 0) == 0)
+        if (argument == "--no-first-frame") {
+            engine->reportsFirstFrame = false;
+        } else if (argument.rfind("--startup-time=", 0) == 0) {
             engine->startupTimePath = argument.substr(15);
-        else if (argument.rfind("--out=", 0) == 0)
-            engine->out = ::_wfopen(Widen(argument.substr(6)).c_str(), L"wb");
-        else
+        } else if (argument.rfind("--out=", 0) == 0) {
+            releaseLogPath = Widen(argument.substr(6));
+            engine->out = ::_wfopen(releaseLogPath.c_str(), L"wb");
+        } else {
             engine->steps.push_back(argument);
+        }
     }
     char options[80];
     std::snprintf(options, sizeof(options), "options %d %d %d %d", settings->options[0],
@@ -265,13 +315,11 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(int width, int height,
     viewClass.lpszClassName = L"STANDIN_ENGINE_VIEW";
     ::RegisterClassW(&viewClass);
     engine->view = ::CreateWindowW(L"STANDIN_ENGINE_VIEW", L"", WS_CHILD | WS_VISIBLE, 0, 0, width,
-        height, HWND_MESSAGE, nullptr, viewClass.hInstance, nullptr);
+        height, static_cast<HWND>(parentWindow), nullptr, viewClass.hInstance, nullptr);
     ::SetWindowLongPtrW(engine->view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(engine));
     char size[64];
     std::snprintf(size, sizeof(size), "view %d %d", width, height);
     engine->Write(size);
-    // Drawn off screen, as a real engine would, before the window is shown.
-    ::SetTimer(engine->view, firstFrameTimer, USER_TIMER_MINIMUM, nullptr);
     return engine;
 }
 

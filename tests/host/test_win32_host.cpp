@@ -21,7 +21,7 @@ const QList<QRect> threeMonitors { QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280,
 
 QString rectLine(const QRect &rect, const char *mode)
 {
-    return QStringLiteral("rect %1 %2 %3 %4 %5 visible=1 content=fills")
+    return QStringLiteral("rect %1 %2 %3 %4 %5 visible=1 content=fills opaque=1")
         .arg(rect.x())
         .arg(rect.y())
         .arg(rect.width())
@@ -42,6 +42,7 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void firstFrameFitsTheOnlyMonitor();
+    void withoutAFirstFrameTheWindowIsShownAfterTheFallback();
     void spanAndFitOverThreeMonitors();
     void windowedModeAndMonitorHotkeys();
     void aDisplayChangeResyncsAfterTheDebounce();
@@ -157,30 +158,35 @@ TestWin32Host::Run TestWin32Host::run(const QStringList &arguments)
     return result;
 }
 
+// However the program ends, the module is never unloaded: the process ends
+// with it still loaded (its toolkit and threads run until then).
 void TestWin32Host::exitCodes_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QStringList>("lastLines");
 
+    const QStringList destroyedAndStillLoaded { "engine destroyed", "module still loaded at exit" };
     QTest::newRow("destroy over the channel")
-        << QStringList { "call:destroy" } << 0 << "engine destroyed";
+        << QStringList { "call:destroy" } << 0 << destroyedAndStillLoaded;
     QTest::newRow("system close command")
-        << QStringList { "close", "sleep:5000" } << 0 << "engine destroyed";
-    QTest::newRow("engine cannot start") << QStringList { "--fail-create" } << 1 << "";
+        << QStringList { "close", "sleep:5000" } << 0 << destroyedAndStillLoaded;
+    QTest::newRow("engine cannot start")
+        << QStringList { "--fail-create" } << 1 << QStringList { "module still loaded at exit" };
 }
 
 void TestWin32Host::exitCodes()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
-    QFETCH(QString, lastLine);
+    QFETCH(QStringList, lastLines);
     useMonitors(oneMonitor);
 
     const Run result = run(arguments);
 
     QCOMPARE(result.exitCode, exitCode);
-    QCOMPARE(result.lines.value(result.lines.size() - 1), lastLine);
+    QCOMPARE(result.lines.mid(result.lines.size() - lastLines.size()), lastLines);
+    QVERIFY(!result.lines.contains("module unloaded"));
 }
 
 void TestWin32Host::firstFrameFitsTheOnlyMonitor()
@@ -194,9 +200,36 @@ void TestWin32Host::firstFrameFitsTheOnlyMonitor()
     // the arguments after the program's name reach the engine.
     QVERIFY(result.lines.value(0).startsWith("options 0 0 0 2"));
     QVERIFY(result.lines.value(1).startsWith("view "));
-    QCOMPARE(result.lines.mid(2, 4),
+    // The view can paint before the first frame because the window is
+    // already shown, but fully transparent until it is fitted.
+    const QString firstPaint = result.lines.value(2);
+    QVERIFY2(firstPaint.startsWith("first paint rect ") && firstPaint.contains(" visible=1 ")
+            && firstPaint.endsWith(" opaque=0"),
+        qPrintable(firstPaint));
+    QCOMPARE(result.lines.mid(3, 4),
         QStringList({ "first frame", "event fit monitors=1 index=0",
             "event applied (fit) 1920x1080 @0,0", rectLine(oneMonitor[0], "kiosk") }));
+}
+
+// A module that never reports its first frame still ends with a visible,
+// opaque window fitted to the preferred monitor.
+void TestWin32Host::withoutAFirstFrameTheWindowIsShownAfterTheFallback()
+{
+    useMonitors(threeMonitors);
+
+    const Run result = run({ "--no-first-frame", "wait:no first frame after 8000 ms: shown anyway",
+        "rect", "call:destroy" });
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(!result.lines.contains("first frame"));
+    const int fallback
+        = int(result.lines.indexOf("event no first frame after 8000 ms: shown anyway"));
+    QVERIFY2(fallback > 0, qPrintable(result.lines.join(u'\n')));
+    QVERIFY(result.lines.value(fallback - 1).endsWith(" opaque=0"));
+    QCOMPARE(result.lines.mid(fallback + 1),
+        QStringList({ "event fit monitors=3 index=1", "event applied (fit) 1280x1024 @1920,0",
+            rectLine(threeMonitors[1], "kiosk"), "call destroy", "engine destroyed",
+            "module still loaded at exit" }));
 }
 
 void TestWin32Host::spanAndFitOverThreeMonitors()
@@ -217,7 +250,8 @@ void TestWin32Host::spanAndFitOverThreeMonitors()
             "event span monitors=3", "event skip unchanged (span) 5120x1440 @0,0", "reply success",
             "call fitPreferredDisplay", "event fit monitors=3 index=1",
             "event applied (fit) 1280x1024 @1920,0", "reply success",
-            rectLine(threeMonitors[1], "kiosk"), "call destroy", "engine destroyed" }));
+            rectLine(threeMonitors[1], "kiosk"), "call destroy", "engine destroyed",
+            "module still loaded at exit" }));
 }
 
 void TestWin32Host::windowedModeAndMonitorHotkeys()
@@ -244,7 +278,8 @@ void TestWin32Host::windowedModeAndMonitorHotkeys()
             "reply success", rectLine(QRect(3200, 112, 1280, 800), "windowed"),
             "call fitPreferredDisplay", "event fit monitors=3 index=1",
             "event applied (fit) 1280x1024 @1920,0", "reply success",
-            rectLine(threeMonitors[1], "kiosk"), "call destroy", "engine destroyed" }));
+            rectLine(threeMonitors[1], "kiosk"), "call destroy", "engine destroyed",
+            "module still loaded at exit" }));
 }
 
 void TestWin32Host::aDisplayChangeResyncsAfterTheDebounce()
@@ -267,7 +302,8 @@ void TestWin32Host::aDisplayChangeResyncsAfterTheDebounce()
             "event span monitors=3", "event skip unchanged (span) 5120x1440 @0,0",
             "event resync follow-up scheduled", "event resync timer fire", "event span monitors=3",
             "event skip unchanged (span) 5120x1440 @0,0", "call enterWindowedMode", "reply success",
-            "event WM_DISPLAYCHANGE", "call destroy", "engine destroyed" }));
+            "event WM_DISPLAYCHANGE", "call destroy", "engine destroyed",
+            "module still loaded at exit" }));
 }
 
 void TestWin32Host::unknownMethodsAreNotImplemented()

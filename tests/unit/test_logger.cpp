@@ -207,6 +207,30 @@ private slots:
         QTest::newRow("templated class") << u"void Cache<QString>::put(int)"_s << u"Cache.put"_s;
         QTest::newRow("call operator") << u"void Job::operator()() const"_s << u"Job.operator()"_s;
         QTest::newRow("empty") << u""_s << u""_s;
+        // MSVC: the full signature (__FUNCSIG__) and the bare name (__FUNCTION__).
+        QTest::newRow("MSVC method") << u"void __cdecl ServiceTerminals::sendConnect(void)"_s
+                                     << u"ServiceTerminals.sendConnect"_s;
+        QTest::newRow("MSVC template return type")
+            << u"class QCoro::Task<void> __cdecl App::init(class std::shared_ptr<class AppConfig>)"_s
+            << u"App.init"_s;
+        QTest::newRow("MSVC lambda")
+            << u"auto __cdecl App::start::<lambda_1>::operator ()(void) const"_s
+            << u"App.start.<lambda>"_s;
+        QTest::newRow("MSVC nested lambda")
+            << u"auto __cdecl A::b::<lambda_1>::operator ()(int) const::<lambda_2>::operator ()(void) const"_s
+            << u"A.b.<lambda>.<lambda>"_s;
+        QTest::newRow("MSVC lambda, bare name")
+            << u"App::start::<lambda_8f3a1c2e4b>::operator ()"_s << u"App.start.<lambda>"_s;
+        QTest::newRow("MSVC nested lambda, bare name")
+            << u"A::b::<lambda_1>::operator ()::<lambda_2>::operator ()"_s
+            << u"A.b.<lambda>.<lambda>"_s;
+        QTest::newRow("MSVC anonymous namespace")
+            << u"void __cdecl `anonymous-namespace'::helper(const class QString &)"_s
+            << u"helper"_s;
+        QTest::newRow("MSVC anonymous namespace, undecorated")
+            << u"`anonymous namespace'::Parser::read"_s << u"Parser.read"_s;
+        QTest::newRow("MSVC call operator")
+            << u"void __cdecl Job::operator ()(void) const"_s << u"Job.operator()"_s;
     }
 
     void callerIsNamedAsClassDotMethod()

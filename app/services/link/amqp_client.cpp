@@ -11,6 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h> // timeval
+#else
+#include <sys/time.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -18,10 +24,13 @@ namespace {
 constexpr amqp_channel_t channelId = 1;
 constexpr std::chrono::milliseconds frameWait { 100 };
 
+// timeval's fields are time_t and suseconds_t on POSIX systems, long on Windows.
 timeval toTimeval(std::chrono::milliseconds duration)
 {
-    return timeval { time_t(duration.count() / 1000),
-        suseconds_t((duration.count() % 1000) * 1000) };
+    timeval value {};
+    value.tv_sec = decltype(value.tv_sec)(duration.count() / 1000);
+    value.tv_usec = decltype(value.tv_usec)((duration.count() % 1000) * 1000);
+    return value;
 }
 
 amqp_bytes_t bytesOf(const QByteArray &text)

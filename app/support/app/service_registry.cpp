@@ -2,16 +2,23 @@
 
 #include <QtGlobal>
 
+#if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
+#endif
 
 namespace {
 
+// GCC and Clang give mangled type names; MSVC's are readable already.
 std::string readableTypeName(std::type_index type)
 {
+#if __has_include(<cxxabi.h>)
     int status = 0;
     std::unique_ptr<char, void (*)(void *)> demangled(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+#else
+    return type.name();
+#endif
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "dpapi_data_protection.h"
 
-#include <dpapi.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <dpapi.h>
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <string>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -16,6 +18,24 @@ namespace {
 
 // A tool that has not finished by then is not going to.
 constexpr std::chrono::seconds toolTimeout { 60 };
+
+// The text a console tool wrote. On Windows that is the OEM code page (866
+// on a Russian system), not the ANSI one fromLocal8Bit would assume.
+QString consoleText(const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    if (bytes.isEmpty())
+        return {};
+    const int length
+        = ::MultiByteToWideChar(CP_OEMCP, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    std::wstring text(size_t(qMax(length, 0)), L'\0');
+    ::MultiByteToWideChar(
+        CP_OEMCP, 0, bytes.constData(), int(bytes.size()), text.data(), int(text.size()));
+    return QString::fromStdWString(text);
+#else
+    return QString::fromLocal8Bit(bytes);
+#endif
+}
 
 } // namespace
 
@@ -74,7 +94,7 @@ QCoro::Task<LaunchAtStartup::Outcome> ScheduledTaskLaunchAtStartup::_runTool(QSt
         co_await tool.waitForFinished();
         co_return Outcome { false, process.errorString() };
     }
-    const QString errorText = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    const QString errorText = consoleText(process.readAllStandardError()).trimmed();
     co_return Outcome { process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
         errorText };
 }

@@ -28,8 +28,10 @@ size_t matchingClose(std::string_view text, size_t open)
     return std::string_view::npos;
 }
 
-// The qualified name before the parameter list, without return type and
-// template arguments: "QCoro::Task<void> App::init" -> "App::init".
+// The qualified name before the parameter list, without return type,
+// calling convention and template arguments: "QCoro::Task<void> App::init"
+// -> "App::init". MSVC's lambdas are named inside it ("<lambda_1>"): they
+// become "<lambda>".
 std::string qualifiedName(std::string_view signature, size_t *parametersAt)
 {
     std::string name;
@@ -39,7 +41,11 @@ std::string qualifiedName(std::string_view signature, size_t *parametersAt)
             const size_t close = matchingClose(signature, i);
             if (close == std::string_view::npos)
                 break;
+            if (signature.substr(i + 1).starts_with("lambda"))
+                name += "<lambda>";
             i = close;
+        } else if (c == ' ' && name.ends_with("operator")) {
+            continue; // MSVC writes "operator ()"
         } else if (c == '(') {
             // "operator()" carries its own brackets before the parameter list.
             if (name.ends_with("operator") && signature.substr(i, 2) == "()") {
@@ -59,18 +65,43 @@ std::string qualifiedName(std::string_view signature, size_t *parametersAt)
     return name;
 }
 
-QString parseCallerName(std::string_view signature)
+// MSVC names the anonymous namespace "`anonymous namespace'" or
+// "`anonymous-namespace'"; GCC, "{anonymous}".
+std::string withGccAnonymousNamespace(std::string_view signature)
 {
+    std::string text(signature);
+    for (const std::string_view msvcName : { "`anonymous namespace'", "`anonymous-namespace'" }) {
+        for (size_t at = text.find(msvcName); at != std::string::npos; at = text.find(msvcName, at))
+            text.replace(at, msvcName.size(), "{anonymous}");
+    }
+    return text;
+}
+
+// MSVC calls a lambda's body "<lambda_1>::operator ()": the lambda is the caller.
+void dropLambdaCallOperators(std::string &name)
+{
+    static constexpr std::string_view callOperator = "<lambda>::operator()";
+    for (size_t at = name.find(callOperator); at != std::string::npos;
+         at = name.find(callOperator, at))
+        name.erase(at + 8, callOperator.size() - 8);
+}
+
+QString parseCallerName(std::string_view gccOrMsvcSignature)
+{
+    const std::string normalised = withGccAnonymousNamespace(gccOrMsvcSignature);
+    const std::string_view signature = normalised;
     size_t parametersAt = std::string_view::npos;
     std::string name = qualifiedName(signature, &parametersAt);
 
-    // Lambdas follow the enclosing function's parameters: "f()::<lambda()>".
+    // Lambdas follow the enclosing function's parameters: "f()::<lambda()>"
+    // (GCC), "f::<lambda_1>::operator ()(void) const::<lambda_2>" (MSVC).
     if (parametersAt != std::string_view::npos) {
         std::string_view rest = signature.substr(parametersAt);
         for (size_t at = rest.find("::<lambda"); at != std::string_view::npos;
              at = rest.find("::<lambda", at + 1))
             name += "::<lambda>";
     }
+    dropLambdaCallOperators(name);
 
     // "{anonymous}::f" -> "f", then "App::init::<lambda>" -> "App.init.<lambda>".
     QString result;
