@@ -99,10 +99,12 @@ int main(int argc, char *argv[])
     QTemporaryDir profile;
     BoardProgram board(QStringLiteral(ORVANTA_BIN), profile.path(), display.name());
     // Paired once, and up long enough to fill its caches.
-    if (!board.start(simPort, { QStringLiteral("--pair"), QStringLiteral("123456"),
-                                  QStringLiteral("--subscription"), QStringLiteral("restaurant") })
+    if (!board.start(simPort,
+            { QStringLiteral("--pair"), QStringLiteral("123456"), QStringLiteral("--subscription"),
+                QStringLiteral("restaurant") })
         || !QTest::qWaitFor([&] { return board.isShown(QStringLiteral("ScreenHome")); }, 60000)) {
-        std::fprintf(stderr, "bench_start: the board did not pair\n%s\n", qPrintable(board.logTail()));
+        std::fprintf(
+            stderr, "bench_start: the board did not pair\n%s\n", qPrintable(board.logTail()));
         return 1;
     }
     QTest::qWait(5000);

@@ -79,8 +79,9 @@ bool SimSeed::fromJson(const QJsonObject &json, SimSeed &seed, QString &error)
             || !readText(broker, u"password"_s, seed.broker.password, error))
             return false;
     }
-    for (const auto &[key, field] : { std::pair { u"appConfigExample"_s, &SimSeed::appConfigExample },
-             std::pair { u"boardConfig"_s, &SimSeed::boardConfig } }) {
+    for (const auto &[key, field] :
+        { std::pair { u"appConfigExample"_s, &SimSeed::appConfigExample },
+            std::pair { u"boardConfig"_s, &SimSeed::boardConfig } }) {
         if (!json.contains(key))
             continue;
         if (!json.value(key).isObject()) {

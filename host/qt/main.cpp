@@ -118,8 +118,9 @@ int main(int argc, char *argv[])
         std::optional<SubscriptionMode> mode;
         if (parser.isSet(QStringLiteral("subscription"))) {
             const QString name = parser.value(QStringLiteral("subscription"));
-            mode = name == QStringLiteral("terminal-group") ? std::optional(SubscriptionMode::terminalGroup)
-                                                          : subscriptionModeFromName(name);
+            mode = name == QStringLiteral("terminal-group")
+                ? std::optional(SubscriptionMode::terminalGroup)
+                : subscriptionModeFromName(name);
             if (!mode) {
                 std::fprintf(stderr, "unknown subscription mode: %s\n", qPrintable(name));
                 return 2;

@@ -19,8 +19,7 @@ QRectF visiblePart(const QQuickItem *item, const QQuickWindow &window)
     for (const QQuickItem *ancestor = item->parentItem(); ancestor;
          ancestor = ancestor->parentItem()) {
         if (ancestor->clip())
-            part &= ancestor->mapRectToScene(
-                QRectF(0, 0, ancestor->width(), ancestor->height()));
+            part &= ancestor->mapRectToScene(QRectF(0, 0, ancestor->width(), ancestor->height()));
     }
     return part;
 }
@@ -63,8 +62,8 @@ QJsonObject describe(const QQuickItem *item, const QQuickWindow &window)
 }
 
 template<class Matches>
-void collectItems(const QQuickItem *item, const QQuickWindow &window, const Matches &matches,
-    QJsonArray &found)
+void collectItems(
+    const QQuickItem *item, const QQuickWindow &window, const Matches &matches, QJsonArray &found)
 {
     for (const QQuickItem *child : item->childItems()) {
         if (matches(child))
@@ -120,14 +119,16 @@ QJsonObject ScreenProbe::answer(const QJsonObject &question) const
     if (question.contains(QStringLiteral("items"))) {
         const QString name = question.value(QStringLiteral("items")).toString();
         QJsonArray found;
-        collectItems(root, m_window,
-            [&name](const QQuickItem *item) { return item->objectName() == name; }, found);
+        collectItems(
+            root, m_window, [&name](const QQuickItem *item) { return item->objectName() == name; },
+            found);
         return { { QStringLiteral("items"), found } };
     }
     if (question.contains(QStringLiteral("text"))) {
         const QString text = question.value(QStringLiteral("text")).toString();
         QJsonArray found;
-        collectItems(root, m_window,
+        collectItems(
+            root, m_window,
             [&text](const QQuickItem *item) { return item->property("text") == text; }, found);
         return { { QStringLiteral("items"), found } };
     }
@@ -141,7 +142,8 @@ QJsonObject ScreenProbe::answer(const QJsonObject &question) const
     if (question.contains(QStringLiteral("frames")))
         return { { QStringLiteral("frames"), m_frames.load() } };
     if (question.contains(QStringLiteral("grab"))) {
-        const bool saved = m_window.grabWindow().save(question.value(QStringLiteral("grab")).toString());
+        const bool saved
+            = m_window.grabWindow().save(question.value(QStringLiteral("grab")).toString());
         return { { QStringLiteral("saved"), saved } };
     }
     return { { QStringLiteral("error"), QStringLiteral("unknown question") } };

@@ -180,7 +180,8 @@ void TestPosQueue::aFasterKitchenRunsTheSameDayInLessTime()
     const auto states = [](const PosQueue &queue) {
         QStringList states;
         for (const PosQueue::Order &order : queue.orders())
-            states << order.number + (order.status == PosQueue::Status::Ready ? u" ready"_s : u""_s);
+            states << order.number
+                    + (order.status == PosQueue::Status::Ready ? u" ready"_s : u""_s);
         return states;
     };
     QVERIFY(states(real).size() > 3);

@@ -1777,8 +1777,10 @@ void TestSim::boardConfigAtFirstConnect()
     SimProcess sim(QStringLiteral(ORVANTA_SIM),
         { u"--config"_s, m_config, u"--seed"_s, seed.fileName() }, cleanEnvironment());
     QVERIFY2(sim.isReady(), qPrintable(sim.errorString()));
-    const auto auth = bearer(
-        sim.send("POST", tokenPath(), passwordForm(), formHeaders).object().value(u"access_token"_s).toString());
+    const auto auth = bearer(sim.send("POST", tokenPath(), passwordForm(), formHeaders)
+                                 .object()
+                                 .value(u"access_token"_s)
+                                 .toString());
     const auto answeredConfig = [&](const QString &terminalId) {
         return sim.sendJson("PUT", connectPath(terminalId), attributes({}), auth)
             .object()
@@ -1802,8 +1804,8 @@ void TestSim::boardConfigAtFirstConnect()
     // A board with a configuration of its own keeps it.
     const QJsonObject own { { u"screens"_s, QJsonArray { QJsonObject { { u"number"_s, 2 } } } } };
     QCOMPARE(sim.sendJson("POST", u"/sim/terminals/board-own/configs"_s,
-                     QJsonObject { { u"key"_s, QString::fromLatin1(queueComponent) },
-                         { u"data"_s, own } })
+                    QJsonObject {
+                        { u"key"_s, QString::fromLatin1(queueComponent) }, { u"data"_s, own } })
                  .status,
         204);
     QCOMPARE(answeredConfig(u"board-own"_s), own);

@@ -55,8 +55,7 @@ public:
         : m_program(std::move(program))
         , m_profile(std::move(profile))
         , m_display(std::move(display))
-    {
-    }
+    { }
 
     ~BoardProgram() { kill(); }
 
@@ -73,9 +72,11 @@ public:
         environment.insert(QStringLiteral("ORVANTA_AUTH_BASE_URL"), sim);
         environment.insert(QStringLiteral("ORVANTA_PAYLOADS_BASE_URL"), sim);
         environment.insert(QStringLiteral("ORVANTA_TERMINALS_BASE_URL"), sim);
-        environment.insert(QStringLiteral("ORVANTA_LOG_PUSH_URL"), sim + QStringLiteral("/loki/api/v1/push"));
+        environment.insert(
+            QStringLiteral("ORVANTA_LOG_PUSH_URL"), sim + QStringLiteral("/loki/api/v1/push"));
         environment.insert(QStringLiteral("ORVANTA_LOG_ECHO"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_profile + QStringLiteral("/config"));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), m_profile + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_profile + QStringLiteral("/cache"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_profile + QStringLiteral("/data"));
         environment.insert(QStringLiteral("DISPLAY"), m_display);
@@ -86,7 +87,8 @@ public:
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->setStandardOutputFile(logPath(++m_starts));
         m_sinceStart.start();
-        m_process->start(m_program, QStringList { QStringLiteral("--probe"), probePath() } + arguments);
+        m_process->start(
+            m_program, QStringList { QStringLiteral("--probe"), probePath() } + arguments);
         if (!m_process->waitForStarted())
             return false;
         m_probe.abort();
@@ -188,8 +190,9 @@ public:
         const QList<Item> shown = shownNamed(name);
         if (shown.isEmpty())
             return false;
-        const QJsonObject window
-            = ask({ { QStringLiteral("window"), true } }).value(QStringLiteral("window")).toObject();
+        const QJsonObject window = ask({ { QStringLiteral("window"), true } })
+                                       .value(QStringLiteral("window"))
+                                       .toObject();
         const QPointF centre = shown.first().rect.center()
             + QPointF(window.value(QStringLiteral("x")).toDouble(),
                 window.value(QStringLiteral("y")).toDouble());

@@ -135,3 +135,21 @@ private:
     QString m_error;
     QStringList m_monitorNames;
 };
+
+// The main of a test that draws in real windows, on a virtual display of
+// `size` of its own ("SKIP" and success where Xvfb cannot run). The file
+// includes <QGuiApplication>, <QTest> and <cstdio>.
+#define XVFB_TEST_MAIN(TestClass, size)                                                            \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        XvfbDisplay display(size);                                                                 \
+        if (!display.isReady()) {                                                                  \
+            std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));      \
+            return 0;                                                                              \
+        }                                                                                          \
+        qputenv("DISPLAY", display.name().toUtf8());                                               \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
+        QGuiApplication application(argc, argv);                                                   \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

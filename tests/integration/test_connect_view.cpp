@@ -8,6 +8,7 @@
 #include "api/terminals_rest_client.h"
 #include "kiosk_window_host.h"
 #include "linked_board.h"
+#include "open_view.h"
 #include "rabbit_broker.h"
 #include "services/link/service_eq_local_config.h"
 #include "services/link/service_rabbit.h"
@@ -25,7 +26,6 @@
 #include "tools/bundled_fonts.h"
 #include "views/connect/connect_dialog_controller.h"
 #include "views/home/logical_screen_overlay_stack.h"
-#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -57,10 +57,7 @@ class TestConnectView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RabbitBroker> m_broker;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<RegistryScope> m_scope;
-    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    LinkedBoardFixture m_linked;
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *root() const { return m_view->rootObject(); }
@@ -117,7 +114,7 @@ private:
     int payloadLookups()
     {
         int count = 0;
-        for (const QJsonValue &request : m_sim->requests())
+        for (const QJsonValue &request : m_linked.sim->requests())
             count += request[u"path"_s].toString().startsWith(u"/api/v1/payload/"_s);
         return count;
     }
@@ -133,20 +130,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(!BundledFonts::registerAll().isEmpty());
-        m_broker = std::make_unique<RabbitBroker>();
-        if (!m_broker->isAvailable())
-            QSKIP(qPrintable(m_broker->errorString()));
-        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = startSimWith(*m_broker);
-        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+        LINKED_BOARD_START_BACKENDS(m_linked);
     }
 
     void init()
     {
-        QVERIFY(m_sim->reset());
-        m_scope = std::make_unique<RegistryScope>(true);
-        m_cacheDir = std::make_unique<QTemporaryDir>();
-        registerLinkedBoard(*m_sim, m_cacheDir->path());
+        QVERIFY(m_linked.setUp());
         // Stored by an earlier case or run.
         waitOrThrow(inject<ServicePayloads>()->clear());
         inject<ServiceEqLocalConfig>()->clear();
@@ -157,10 +146,7 @@ private slots:
     {
         m_view.reset();
         deleteReleasedItems();
-        if (m_scope)
-            stopLinkedBoard();
-        m_scope.reset();
-        m_cacheDir.reset();
+        m_linked.tearDown();
         QVERIFY(!ConnectDialogController::isConnectInProgress());
     }
 
@@ -211,8 +197,10 @@ private slots:
         QCOMPARE(payloads->subscriptionMode(), SubscriptionMode::restaurant);
         // The connect runs behind the home screen.
         QVERIFY(QTest::qWaitFor(
-            [] { return loggedLines().join(u'\n').contains(
-                     u"Connect: sendConnect + startup media done after home open"_s); },
+            [] {
+                return loggedLines().join(u'\n').contains(
+                    u"Connect: sendConnect + startup media done after home open"_s);
+            },
             longWait));
         QVERIFY(inject<ServiceTerminals>()->connectData().has_value());
         QVERIFY(inject<ServiceRabbit>()->isListening());
@@ -265,7 +253,8 @@ private slots:
         const QRectF underline = sceneRectOf(itemNamed(root(), u"codeUnderline"_s));
         const QPoint onUnderline(int(underline.center().x()), int(underline.top()));
         QVERIFY2(frame.pixelColor(onUnderline) == QColor(0xEB, 0x3D, 0x30),
-            qPrintable(frame.pixelColor(onUnderline).name() + u' ' + QString::number(underline.top())));
+            qPrintable(
+                frame.pixelColor(onUnderline).name() + u' ' + QString::number(underline.top())));
         QCOMPARE(itemNamed(root(), u"codeField"_s)->property("color").value<QColor>(),
             QColor(0xEB, 0x3D, 0x30));
 
@@ -279,9 +268,9 @@ private slots:
     void aSecondSubmissionWhileOneRunsDoesNothing()
     {
         QVERIFY(showConnect());
-        QVERIFY(m_sim->clearRequests());
+        QVERIFY(m_linked.sim->clearRequests());
         // Long enough for the three attempts below on a loaded machine.
-        QVERIFY(m_sim->addFault(
+        QVERIFY(m_linked.sim->addFault(
             { { u"path"_s, u"^/api/v1/payload/"_s }, { u"delayMs"_s, 4000 } }));
         typeOnKeypad(u"123456"_s);
         clickNamed(u"key_accept"_s);
@@ -298,7 +287,7 @@ private slots:
     void aDialogClosedDuringTheLookupReleasesTheConnect()
     {
         QVERIFY(showConnect());
-        QVERIFY(m_sim->addFault(
+        QVERIFY(m_linked.sim->addFault(
             { { u"path"_s, u"^/api/v1/payload/"_s }, { u"delayMs"_s, 1500 } }));
         typeOnKeypad(u"123456"_s);
         clickNamed(u"key_accept"_s);
@@ -316,15 +305,15 @@ private slots:
         QTest::addColumn<QJsonObject>("fault");
         QTest::newRow("500") << QJsonObject { { u"path"_s, u"/connect$"_s }, { u"status"_s, 500 } };
         // Longer than the client waits (3 s here).
-        QTest::newRow("silent")
-            << QJsonObject { { u"path"_s, u"/connect$"_s }, { u"delayMs"_s, 6000 } };
+        QTest::newRow("silent") << QJsonObject { { u"path"_s, u"/connect$"_s },
+            { u"delayMs"_s, 6000 } };
     }
 
     void aRefusedConnectShowsTheErrorDialogOverHome()
     {
         QFETCH(QJsonObject, fault);
         QVERIFY(showConnect());
-        QVERIFY(m_sim->addFault(fault));
+        QVERIFY(m_linked.sim->addFault(fault));
         typeOnKeypad(u"654321"_s);
         clickNamed(u"key_accept"_s);
         QTRY_VERIFY(itemNamed(root(), u"confirmStep"_s));
@@ -411,14 +400,14 @@ private slots:
         QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
         for (const char key : QByteArray("{\"screens\":[{\"number\":1},{\"number\":2}]}"))
             QTest::keyClick(m_view.get(), key);
-        QVERIFY(m_sim->clearRequests());
+        QVERIFY(m_linked.sim->clearRequests());
         clickNamed(u"save"_s);
 
         QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"eq-screen-2"_s), longWait);
         // Applied first, then uploaded.
         const auto uploads = [this] {
             QJsonArray found;
-            for (const QJsonValue &request : m_sim->requests()) {
+            for (const QJsonValue &request : m_linked.sim->requests()) {
                 if (request[u"method"_s] == u"PUT"_s
                     && request[u"path"_s].toString().endsWith(u"/configs"_s))
                     found << request;
@@ -476,18 +465,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    XvfbDisplay display(displaySize);
-    if (!display.isReady()) {
-        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
-        return 0;
-    }
-    qputenv("DISPLAY", display.name().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    TestConnectView test;
-    return QTest::qExec(&test, argc, argv);
-}
+XVFB_TEST_MAIN(TestConnectView, displaySize)
 
 #include "test_connect_view.moc"

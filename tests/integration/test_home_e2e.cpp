@@ -6,9 +6,10 @@
 // column. The link runs in real time; the views run on a driven clock, so
 // the flight's pauses move on only when the test moves them.
 
-#include "linked_board.h"
 #include "document_support.h"
+#include "linked_board.h"
 #include "models/root_payload.h"
+#include "open_view.h"
 #include "rabbit_broker.h"
 #include "services/link/service_rabbit.h"
 #include "services/link/service_reconnect_manager.h"
@@ -22,7 +23,6 @@
 #include "views/foundation/driven_clock.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_order_card_controller.h"
-#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -78,10 +78,7 @@ class TestHomeE2e : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RabbitBroker> m_broker;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<RegistryScope> m_scope;
-    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    LinkedBoardFixture m_linked;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<QQuickView> m_view;
 
@@ -140,7 +137,7 @@ private:
     QJsonObject lastPublishedContext() const
     {
         const QString board = inject<ServiceTerminals>()->terminalId();
-        const QJsonArray published = m_sim->send("GET", u"/sim/published"_s).array();
+        const QJsonArray published = m_linked.sim->send("GET", u"/sim/published"_s).array();
         for (auto it = published.end(); it != published.begin();) {
             const QJsonObject task = (--it)->toObject();
             if (task[u"method"_s].toString() == u"eq_update_context"_s
@@ -155,7 +152,7 @@ private:
     bool republish()
     {
         const std::int64_t before = shownVersion();
-        const auto reply = m_sim->sendJson(
+        const auto reply = m_linked.sim->sendJson(
             "POST", u"/sim/pos/publish"_s, QJsonObject { { u"terminal_id"_s, posTerminal } });
         return reply.status == 200
             && QTest::qWaitFor([&] { return shownVersion() > before; }, 10000);
@@ -192,28 +189,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(!BundledFonts::registerAll().isEmpty());
-        m_broker = std::make_unique<RabbitBroker>();
-        if (!m_broker->isAvailable())
-            QSKIP(qPrintable(m_broker->errorString()));
-        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = startSimWith(*m_broker);
-        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+        LINKED_BOARD_START_BACKENDS(m_linked);
     }
 
     void init()
     {
-        QVERIFY(m_sim->reset());
-        m_scope = std::make_unique<RegistryScope>(false);
-        m_cacheDir = std::make_unique<QTemporaryDir>();
-        registerLinkedBoard(*m_sim, m_cacheDir->path());
-        auto &registry = ServiceRegistry::instance();
-        m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTime());
-        registry.unregister<Clock>();
-        registry.registerSingleton<Clock>(m_clock);
-
-        const auto payloads = inject<ServicePayloads>();
-        payloads->setData(seedPairing());
-        payloads->setSubscriptionMode(SubscriptionMode::terminalGroup);
+        QVERIFY(m_linked.setUp(false));
+        m_clock = driveRegistryClock();
+        pairWithSeedGroup();
     }
 
     void cleanup()
@@ -221,11 +204,8 @@ private slots:
         deleteReleasedItems();
         m_view.reset();
         deleteReleasedItems();
-        if (m_scope)
-            stopLinkedBoard();
-        m_scope.reset();
+        m_linked.tearDown();
         m_clock.reset();
-        m_cacheDir.reset();
     }
 
     // The board starts without a queue; the connect's refresh makes the

@@ -3,9 +3,7 @@
 // stores nothing; a known one is stored before the board starts, as the
 // connect screen would, and the board comes up on its home screen.
 
-#include "rabbit_broker.h"
-#include "sim_process.h"
-#include "test_support.h"
+#include "linked_board.h"
 
 #include <QFile>
 #include <QProcess>
@@ -20,8 +18,7 @@ class TestPairOption : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RabbitBroker> m_broker;
-    std::unique_ptr<SimProcess> m_sim;
+    LinkedBoardFixture m_linked; // its backends only
 
     struct Run
     {
@@ -34,7 +31,7 @@ private:
     {
         QTemporaryDir profile;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString sim = m_sim->baseUrl().toString();
+        const QString sim = m_linked.sim->baseUrl().toString();
         environment.insert(u"ORVANTA_AUTH_BASE_URL"_s, sim);
         environment.insert(u"ORVANTA_PAYLOADS_BASE_URL"_s, sim);
         environment.insert(u"ORVANTA_TERMINALS_BASE_URL"_s, sim);
@@ -60,17 +57,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_broker = std::make_unique<RabbitBroker>();
-        if (!m_broker->isAvailable())
-            QSKIP(qPrintable(m_broker->errorString()));
-        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = std::make_unique<SimProcess>(QStringLiteral(ORVANTA_SIM),
-            QStringList { u"--seed"_s, QStringLiteral(SIM_SEED), u"--pos-interval"_s, u"0"_s }
-                + m_broker->simArguments());
-        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
-    }
+    void initTestCase() { LINKED_BOARD_START_BACKENDS(m_linked); }
 
     void refusedCodesEndWithCodeTwoAndStoreNothing_data()
     {
@@ -80,9 +67,8 @@ private slots:
                                  << u"pairing: the code 999999 is not known"_s;
         QTest::newRow("not a code") << QStringList { u"--pair"_s, u"12ab"_s }
                                     << u"pairing: the code is one to six digits"_s;
-        QTest::newRow("both named, no mode")
-            << QStringList { u"--pair"_s, u"123456"_s }
-            << u"pairing: the code names a restaurant and a terminal group"_s;
+        QTest::newRow("both named, no mode") << QStringList { u"--pair"_s,
+            u"123456"_s } << u"pairing: the code names a restaurant and a terminal group"_s;
         QTest::newRow("unknown mode")
             << QStringList { u"--pair"_s, u"123456"_s, u"--subscription"_s, u"kitchen"_s }
             << u"unknown subscription mode: kitchen"_s;
@@ -104,9 +90,8 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::newRow("the code decides")
             << QStringList { u"--pair"_s, u"654321"_s } << u"terminalGroup"_s;
-        QTest::newRow("chosen")
-            << QStringList { u"--pair"_s, u"123456"_s, u"--subscription"_s, u"restaurant"_s }
-            << u"restaurant"_s;
+        QTest::newRow("chosen") << QStringList { u"--pair"_s, u"123456"_s, u"--subscription"_s,
+            u"restaurant"_s } << u"restaurant"_s;
     }
 
     void aKnownCodeIsStoredBeforeTheBoardStarts()
@@ -114,10 +99,11 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, mode);
         QTemporaryDir shots;
-        const Run run = runBoard(arguments
-            + QStringList { u"--screenshot"_s, shots.filePath(u"board.png"_s) });
+        const Run run = runBoard(
+            arguments + QStringList { u"--screenshot"_s, shots.filePath(u"board.png"_s) });
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.errors.contains(u"pairing: paired with "_s), qPrintable(run.errors.right(2000)));
+        QVERIFY2(
+            run.errors.contains(u"pairing: paired with "_s), qPrintable(run.errors.right(2000)));
         QVERIFY(run.preferences.contains(u"keyPayload"_s));
         QVERIFY2(run.preferences.contains(u"keySubscriptionMode="_s + mode),
             qPrintable(run.preferences));

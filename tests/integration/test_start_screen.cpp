@@ -4,8 +4,9 @@
 // when the reconnect or the token fails it shows the retry alert, which
 // counts down and tries again by itself until the backends answer.
 
-#include "linked_board.h"
 #include "document_support.h"
+#include "linked_board.h"
+#include "open_view.h"
 #include "rabbit_broker.h"
 #include "services/link/service_rabbit.h"
 #include "services/link/service_reconnect_manager.h"
@@ -18,7 +19,6 @@
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "views/foundation/driven_clock.h"
-#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -48,10 +48,7 @@ class TestStartScreen : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RabbitBroker> m_broker;
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<RegistryScope> m_scope;
-    std::unique_ptr<QTemporaryDir> m_cacheDir;
+    LinkedBoardFixture m_linked;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<QQuickView> m_view;
 
@@ -67,7 +64,7 @@ private:
     int requestsTo(const QString &pathPart)
     {
         int count = 0;
-        for (const QJsonValue &request : m_sim->requests())
+        for (const QJsonValue &request : m_linked.sim->requests())
             count += request[u"path"_s].toString().contains(pathPart);
         return count;
     }
@@ -83,41 +80,25 @@ private slots:
     void initTestCase()
     {
         QVERIFY(!BundledFonts::registerAll().isEmpty());
-        m_broker = std::make_unique<RabbitBroker>();
-        if (!m_broker->isAvailable())
-            QSKIP(qPrintable(m_broker->errorString()));
-        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = startSimWith(*m_broker);
-        QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
+        LINKED_BOARD_START_BACKENDS(m_linked);
     }
 
     // A paired board with a stored token, as after an earlier run.
     void init()
     {
-        QVERIFY(m_sim->reset());
-        m_scope = std::make_unique<RegistryScope>(true);
-        m_cacheDir = std::make_unique<QTemporaryDir>();
-        registerLinkedBoard(*m_sim, m_cacheDir->path());
-        auto &registry = ServiceRegistry::instance();
-        m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTime());
-        registry.unregister<Clock>();
-        registry.registerSingleton<Clock>(m_clock);
-        const auto payloads = inject<ServicePayloads>();
-        payloads->setData(seedPairing());
-        payloads->setSubscriptionMode(SubscriptionMode::terminalGroup);
-        QVERIFY(m_sim->clearRequests());
+        QVERIFY(m_linked.setUp());
+        m_clock = driveRegistryClock();
+        pairWithSeedGroup();
+        QVERIFY(m_linked.sim->clearRequests());
     }
 
     void cleanup()
     {
         m_view.reset();
         deleteReleasedItems();
-        if (m_scope)
-            stopLinkedBoard();
-        m_scope.reset();
+        m_linked.tearDown();
         m_clock.reset();
-        m_cacheDir.reset();
-        QVERIFY(m_sim->clearFaults());
+        QVERIFY(m_linked.sim->clearFaults());
     }
 
     void aPairedBoardReconnectsAndOpensTheHomeScreen()
@@ -134,14 +115,12 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<bool>("withoutToken");
-        QTest::newRow("the connect refused")
-            << QJsonObject { { u"path"_s, u"/connect$"_s }, { u"status"_s, 500 },
-                   { u"count"_s, 1000 } }
-            << false;
-        QTest::newRow("no token to be had")
-            << QJsonObject { { u"path"_s, u"/openid-connect/token$"_s }, { u"status"_s, 503 },
-                   { u"count"_s, 1000 } }
-            << true;
+        QTest::newRow("the connect refused") << QJsonObject { { u"path"_s, u"/connect$"_s },
+            { u"status"_s, 500 }, { u"count"_s, 1000 } }
+                                             << false;
+        QTest::newRow("no token to be had") << QJsonObject {
+            { u"path"_s, u"/openid-connect/token$"_s }, { u"status"_s, 503 }, { u"count"_s, 1000 }
+        } << true;
     }
 
     void failuresShowTheRetryAlertUntilTheBackendsAnswer()
@@ -150,7 +129,7 @@ private slots:
         QFETCH(bool, withoutToken);
         if (withoutToken)
             waitOrThrow(inject<ServiceAuth>()->clear());
-        QVERIFY(m_sim->addFault(fault));
+        QVERIFY(m_linked.sim->addFault(fault));
         QVERIFY(startBoard());
 
         QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"alertTitle"_s), longWait);
@@ -158,33 +137,22 @@ private slots:
             u"ЧТО-ТО ПОШЛО НЕ ТАК"_s);
         QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
         QTRY_COMPARE(alertCountdown(), u"0:10"_s);
-        keepGrab(m_view->grabWindow(), u"start-retry-"_s + QString::fromLatin1(QTest::currentDataTag()).left(6));
+        keepGrab(m_view->grabWindow(),
+            u"start-retry-"_s + QString::fromLatin1(QTest::currentDataTag()).left(6));
         m_clock->advance(9s);
         QCOMPARE(alertCountdown(), u"0:01"_s);
 
         // The backends answer again; the alert presses itself and the board goes home.
-        QVERIFY(m_sim->clearFaults());
+        QVERIFY(m_linked.sim->clearFaults());
         m_clock->advance(1s);
-        QVERIFY2(QTest::qWaitFor([&] { return routes() == QStringList { u"ScreenHome"_s }; },
-                     longWait),
+        QVERIFY2(
+            QTest::qWaitFor([&] { return routes() == QStringList { u"ScreenHome"_s }; }, longWait),
             qPrintable(loggedLines().mid(qMax(0, loggedLines().size() - 30)).join(u'\n')));
         QVERIFY(inject<ServiceRabbit>()->isListening());
         QVERIFY(inject<ServiceAuth>()->isContainsToken());
     }
 };
 
-int main(int argc, char *argv[])
-{
-    XvfbDisplay display(windowSize);
-    if (!display.isReady()) {
-        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
-        return 0;
-    }
-    qputenv("DISPLAY", display.name().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    TestStartScreen test;
-    return QTest::qExec(&test, argc, argv);
-}
+XVFB_TEST_MAIN(TestStartScreen, windowSize)
 
 #include "test_start_screen.moc"

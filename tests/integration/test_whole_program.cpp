@@ -174,24 +174,28 @@ private slots:
     {
         QElapsedTimer kitchen;
         kitchen.start();
-        QStringList midFlight;
         QString number;
+        QList<QPointF> positions; // of the card in flight, as it was seen
+        int grabs = 0;
         while (number.isEmpty() && kitchen.elapsed() < kitchenWait) {
-            const QList<Item> flyer = shownNamed(u"flyer"_s);
+            QList<Item> flyer = shownNamed(u"flyer"_s);
             if (flyer.isEmpty()) {
                 QTest::qWait(5);
                 continue;
             }
             number = flyer.first().number();
-            // The flight runs for about a second: the grabs land in it.
-            for (int frame = 0; frame < 3; ++frame) {
-                const QList<Item> flying = shownNamed(u"flyer"_s);
-                if (!flying.isEmpty() && !grab(u"flight-%1"_s.arg(frame)).isNull())
-                    midFlight << u"%1,%2"_s.arg(flying.first().rect.x()).arg(flying.first().rect.y());
+            // Followed to its landing; the first frames of the flight kept.
+            for (; !flyer.isEmpty() && kitchen.elapsed() < kitchenWait;
+                 flyer = shownNamed(u"flyer"_s)) {
+                if (!positions.contains(flyer.first().rect.topLeft()))
+                    positions << flyer.first().rect.topLeft();
+                if (grabs < 3 && !grab(u"flight-%1"_s.arg(grabs)).isNull())
+                    ++grabs;
             }
         }
         QVERIFY2(!number.isEmpty(), qPrintable(u"no order became ready\n"_s + logTail()));
-        QVERIFY2(!midFlight.isEmpty(), "no grab caught the card flying");
+        QVERIFY2(grabs > 0, "no grab caught the card flying");
+        QVERIFY2(positions.size() > 1, "the card in flight did not move");
         QTRY_VERIFY_WITH_TIMEOUT(shownNumbers(u"readyColumn"_s).contains(number), longWait);
         QVERIFY(!shownNumbers(u"inWorkColumn"_s).contains(number));
     }
@@ -211,7 +215,8 @@ private slots:
         QVERIFY(!offline.isNull());
         QVERIFY(stub.rect.width() > 1800);
         QVERIFY(!near(offline.pixel(960, 400), Qt::black));
-        QVERIFY2(near(offline.pixel(100, 80), Qt::black), qPrintable(describe(offline.pixel(100, 80))));
+        QVERIFY2(
+            near(offline.pixel(100, 80), Qt::black), qPrintable(describe(offline.pixel(100, 80))));
         QVERIFY(near(offline.pixel(1500, 80), Qt::black));
 
         QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
@@ -239,12 +244,12 @@ private slots:
         QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
         QVERIFY(routes() != QStringList { u"ScreenConnect"_s });
         const QString first = shownNamed(u"countdownText"_s).value(0).texts.value(0);
-        QTRY_VERIFY_WITH_TIMEOUT(shownNamed(u"countdownText"_s).value(0).texts.value(0) != first,
-            longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownNamed(u"countdownText"_s).value(0).texts.value(0) != first, longWait);
         const QImage retrying = grab(u"restart-offline"_s);
         QVERIFY(near(retrying.pixel(10, 10), Qt::black));
         QVERIFY(near(retrying.pixel(shownNamed(u"alertTitle"_s).value(0).rect.topLeft().toPoint()
-                                        - QPoint(4, 4)),
+                         - QPoint(4, 4)),
             Qt::white));
 
         QVERIFY2(startSim(), qPrintable(m_sim->errorString()));

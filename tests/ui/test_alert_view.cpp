@@ -183,18 +183,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    XvfbDisplay display(displaySize);
-    if (!display.isReady()) {
-        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
-        return 0;
-    }
-    qputenv("DISPLAY", display.name().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    TestAlertView test;
-    return QTest::qExec(&test, argc, argv);
-}
+XVFB_TEST_MAIN(TestAlertView, displaySize)
 
 #include "test_alert_view.moc"

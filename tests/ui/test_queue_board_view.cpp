@@ -348,18 +348,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    XvfbDisplay display(windowSize);
-    if (!display.isReady()) {
-        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
-        return 0;
-    }
-    qputenv("DISPLAY", display.name().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    TestQueueBoardView test;
-    return QTest::qExec(&test, argc, argv);
-}
+XVFB_TEST_MAIN(TestQueueBoardView, windowSize)
 
 #include "test_queue_board_view.moc"

@@ -389,18 +389,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    XvfbDisplay display(QSize(1920, 1080));
-    if (!display.isReady()) {
-        std::printf("SKIP: no virtual display: %s\n", qPrintable(display.errorString()));
-        return 0;
-    }
-    qputenv("DISPLAY", display.name().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    TestQueueColumnView test;
-    return QTest::qExec(&test, argc, argv);
-}
+XVFB_TEST_MAIN(TestQueueColumnView, QSize(1920, 1080))
 
 #include "test_queue_column_view.moc"
