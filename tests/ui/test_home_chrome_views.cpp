@@ -2,6 +2,7 @@
 // display: the footer clock, an overlay on one logical pane of a window
 // spanning three monitors, and the pointer that hides while the mouse rests.
 
+#include "open_view.h"
 #include "services/link/service_connection_health.h"
 #include "test_support.h"
 #include "views/foundation/driven_clock.h"
@@ -9,7 +10,6 @@
 #include "views/home/logical_screen_overlay.h"
 #include "views/home/logical_screen_overlay_stack.h"
 #include "views/service/screen_debug.h"
-#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -31,8 +31,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr double windowFactor = 1080.0 / 2205;
-// The middle of three logical panes of a 5760 × 1080 window.
-const QRectF middlePane(1933, 20, 1893, 1060);
+// The middle of three logical panes of a 5760 × 1080 window: the middle
+// monitor, less half the 20-pixel gap on each side.
+const QRectF middlePane(1930, 20, 1900, 1060);
 
 QPoint centreOf(const QRectF &rect)
 {

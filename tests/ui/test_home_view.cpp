@@ -6,6 +6,7 @@
 
 #include "configs/app_config.h"
 #include "home_store.h"
+#include "open_view.h"
 #include "services/link/service_connection_health.h"
 #include "setup_di.h"
 #include "support/tools/tools_storage.h"
@@ -15,7 +16,6 @@
 #include "views/banners/virtual_pages_controller.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/eq_screen_pane_controller.h"
-#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -161,10 +161,13 @@ private slots:
         QTRY_COMPARE(contentOf(1), u"queueBoard"_s);
         QTRY_COMPARE(contentOf(2), u"idlePages"_s);
 
+        // Screen 2 is the window's last 900 pixels; its pane keeps a gap
+        // from the window's edge and half of one from screen 1's.
         const QRectF first = sceneRectOf(pane(1));
         const QRectF second = sceneRectOf(pane(2));
-        QCOMPARE(second.width(), 900.0);
         QCOMPARE(second.right(), 1920.0 - gap());
+        QCOMPARE(second.left(), 1920.0 - 900 + (gap() - gap() / 2));
+        QCOMPARE(first.right(), 1920.0 - 900 - gap() / 2);
         QCOMPARE(second.left() - first.right(), double(gap()));
 
         const QList<QQuickItem *> footers = itemsNamed(root(), u"clockFooter"_s);

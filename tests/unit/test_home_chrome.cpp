@@ -149,34 +149,35 @@ private slots:
         QTest::addColumn<int>("activeIndex");
         QTest::addColumn<QRectF>("paneRect");
 
-        constexpr double third = 1893; // (5760 - 4 × unit40) / 3, rounded down
-        constexpr double half = 1890; // (3840 - 3 × unit40) / 2
+        // Each monitor is a cell of the window; a pane keeps one gap from
+        // the window's edges and half a gap from the edge between two cells.
+        constexpr double edge = unit40 / 2;
         const QSizeF threeMonitors(5760, 1080);
         const QSizeF twoMonitors(3840, 1080);
 
         QTest::newRow("one screen over three monitors: the middle pane")
             << threeMonitors << QList<int> { 0 } << -1 << 3 << 1
-            << QRectF(unit40 + third + unit40, unit40, third, paneHeight);
+            << QRectF(1920 + edge, unit40, 1920 - 2 * edge, paneHeight);
         QTest::newRow("one screen over three monitors, pane 2 asked")
             << threeMonitors << QList<int> { 0 } << 2 << 3 << 2
-            << QRectF(unit40 + 2 * (third + unit40), unit40, third, paneHeight);
+            << QRectF(3840 + edge, unit40, 1920 - edge - unit40, paneHeight);
         QTest::newRow("an index past the last pane is clamped")
             << threeMonitors << QList<int> { 0 } << 7 << 3 << 2
-            << QRectF(unit40 + 2 * (third + unit40), unit40, third, paneHeight);
+            << QRectF(3840 + edge, unit40, 1920 - edge - unit40, paneHeight);
         QTest::newRow("a negative index is clamped")
             << threeMonitors << QList<int> { 0 } << -3 << 3 << 0
-            << QRectF(unit40, unit40, third, paneHeight);
+            << QRectF(unit40, unit40, 1920 - unit40 - edge, paneHeight);
         QTest::newRow("two screens, none asked: the left of the middle two")
             << twoMonitors << QList<int> { 0, 0 } << -1 << 2 << 0
-            << QRectF(unit40, unit40, half, paneHeight);
+            << QRectF(unit40, unit40, 1920 - unit40 - edge, paneHeight);
         QTest::newRow("a single screen on one monitor: the whole window")
             << QSizeF(1920, 1080) << QList<int> { 0 } << 2 << 1 << 0 << QRectF(0, 0, 1920, 1080);
-        QTest::newRow("a screen with a width keeps it")
+        QTest::newRow("a screen with a width keeps its cell")
             << twoMonitors << QList<int> { 0, 900 } << 1 << 2 << 1
-            << QRectF(unit40 + 2880 + unit40, unit40, 900, paneHeight);
+            << QRectF(2940 + edge, unit40, 900 - edge - unit40, paneHeight);
         QTest::newRow("beside it the other screen takes the rest")
             << twoMonitors << QList<int> { 0, 900 } << 0 << 2 << 0
-            << QRectF(unit40, unit40, 2880, paneHeight);
+            << QRectF(unit40, unit40, 2940 - unit40 - edge, paneHeight);
     }
     void anOverlayTakesOneLogicalPane()
     {

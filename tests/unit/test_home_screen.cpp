@@ -361,10 +361,12 @@ private slots:
         for (const auto &row : panes.rows())
             keys << row.key;
         QCOMPARE(keys, QStringList({ u"eq-screen-1"_s, u"eq-screen-2"_s, u"eq-screen-3"_s }));
-        // 5000 - 80 of insets - 80 of gaps - 900, shared by screens 1 and 3.
-        QCOMPARE(panes.value(u"eq-screen-1"_s, "paneWidth").toInt(), 1970);
-        QCOMPARE(panes.value(u"eq-screen-2"_s, "paneWidth").toInt(), 900);
-        QCOMPARE(panes.value(u"eq-screen-3"_s, "paneWidth").toInt(), 1970);
+        // Screen 2's cell is 900 wide; screens 1 and 3 share the other 4100.
+        // Each pane keeps 40 from the window's edges and 20 from the edge
+        // between two cells.
+        QCOMPARE(panes.value(u"eq-screen-1"_s, "paneWidth").toInt(), 2050 - 40 - 20);
+        QCOMPARE(panes.value(u"eq-screen-2"_s, "paneWidth").toInt(), 900 - 20 - 20);
+        QCOMPARE(panes.value(u"eq-screen-3"_s, "paneWidth").toInt(), 2050 - 20 - 40);
 
         const auto urls = [&](const char *screen) {
             QStringList list;
@@ -379,6 +381,72 @@ private slots:
         QCOMPARE(urls("eq-screen-3"), QStringList({ u"landscape.jpg"_s }));
         QCOMPARE(panes.value(u"eq-screen-1"_s, "rotationInterval").toInt(), 7000);
         QCOMPARE(panes.value(u"eq-screen-1"_s, "columnPageInterval").toInt(), 5000);
+    }
+
+    // Where the panes stand (left, right) and what a show over each one
+    // alone covers (left, right), for configured widths on a window.
+    void panesKeepToTheirScreensCells_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QList<int>>("widths"); // 0: none configured
+        QTest::addColumn<QList<QPoint>>("panes");
+        QTest::addColumn<QList<QPoint>>("cells");
+
+        QTest::newRow("three screens without widths on three monitors")
+            << QSize(5760, 1080) << QList<int> { 0, 0, 0 }
+            << QList<QPoint> { { 20, 1910 }, { 1930, 3830 }, { 3850, 5740 } }
+            << QList<QPoint> { { 0, 1920 }, { 1920, 3840 }, { 3840, 5760 } };
+        QTest::newRow("each screen as wide as its monitor")
+            << QSize(5760, 1080) << QList<int> { 1920, 1920, 1920 }
+            << QList<QPoint> { { 20, 1910 }, { 1930, 3830 }, { 3850, 5740 } }
+            << QList<QPoint> { { 0, 1920 }, { 1920, 3840 }, { 3840, 5760 } };
+        QTest::newRow("a width beside a screen without one")
+            << QSize(1920, 1080) << QList<int> { 0, 900 }
+            << QList<QPoint> { { 20, 1010 }, { 1030, 1900 } }
+            << QList<QPoint> { { 0, 1020 }, { 1020, 1920 } };
+        QTest::newRow("widths wider than the window end at its edge")
+            << QSize(1920, 1080) << QList<int> { 1500, 800, 0 }
+            << QList<QPoint> { { 20, 1490 }, { 1510, 1900 }, { 1930, 1930 } }
+            << QList<QPoint> { { 0, 1500 }, { 1500, 1920 }, { 1920, 1920 } };
+        QTest::newRow("an odd gap splits at the edge between cells")
+            << QSize(2000, 1930) << QList<int> { 1000, 0 }
+            << QList<QPoint> { { 35, 983 }, { 1018, 1965 } }
+            << QList<QPoint> { { 0, 1000 }, { 1000, 2000 } };
+    }
+    void panesKeepToTheirScreensCells()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<QPoint>, panes);
+        QFETCH(QList<QPoint>, cells);
+        QStringList screens;
+        QStringList actions;
+        for (int i = 0; i < widths.size(); ++i) {
+            const QString width = widths[i] ? u", \"width\": %1"_s.arg(widths[i]) : QString();
+            screens << u"{\"number\": %1%2}"_s.arg(i + 1).arg(width);
+            actions << u"{\"screens\": [%1], \"bannerItems\": [{\"url\": \"@landscape.jpg\"}]}"_s
+                           .arg(i + 1);
+        }
+        HomeStore::applyAppConfig(u"{\"screens\": [%1], \"marketingActions\": "
+                                  u"{\"delayTimerSec\": 60, \"items\": [%2]}}"_s.arg(
+                                      screens.join(u','), actions.join(u',')));
+        HomeScreenController home;
+        home.setHeight(window.height());
+        home.setWidth(window.width());
+        for (int i = 0; i < widths.size(); ++i) {
+            const QString key = u"eq-screen-%1"_s.arg(i + 1);
+            const int left = home.panes()->value(key, "paneX").toInt();
+            QCOMPARE(QPoint(left, left + home.panes()->value(key, "paneWidth").toInt()), panes[i]);
+
+            // The rotation shows one action after the other, each over its screen.
+            m_clock->advance(60s);
+            const QString span = u"marketing-span-%1-%1"_s.arg(i);
+            QCOMPARE(home.marketingSpans()->rowCount(), 1);
+            const double spanX = home.marketingSpans()->value(span, "spanX").toDouble();
+            const double spanWidth = home.marketingSpans()->value(span, "spanWidth").toDouble();
+            QCOMPARE(QPoint(qRound(spanX), qRound(spanX + spanWidth)), cells[i]);
+            m_clock->advance(10s);
+        }
     }
 
     void aMarketingShowCoversItsPanesAsOneSpan()

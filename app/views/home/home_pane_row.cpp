@@ -12,20 +12,34 @@ int gap(double windowHeight)
     return qRound(designGap * ToolsScaleUi::scaleFactorFromHeight(windowHeight));
 }
 
+QList<QRectF> cells(const QSizeF &window, const QList<EqScreenConfig> &screens)
+{
+    const double windowWidth = qMax(0.0, window.width());
+    const QList<ScreenPaneRect> rects
+        = ToolsScreenLayout::paneRects(ToolsScreenLayout::resolvedWidths(screens, windowWidth));
+    QList<QRectF> cells;
+    for (const ScreenPaneRect &rect : rects) {
+        const double left = qMin(rect.left, windowWidth);
+        const double right = qMin(rect.left + rect.width, windowWidth);
+        cells << QRectF(left, 0, right - left, window.height());
+    }
+    return cells;
+}
+
 QList<QRectF> panes(const QSizeF &window, const QList<EqScreenConfig> &screens)
 {
     const int gap = HomePaneRow::gap(window.height());
-    const double gaps = double(gap) * double(qMax<qsizetype>(0, screens.size() - 1));
-    const double rowWidth = qMax(0.0, window.width() - 2 * gap - gaps);
+    const int beforeEdge = gap / 2;
+    const int afterEdge = gap - beforeEdge;
     const double height = qMax(0.0, window.height() - gap);
-    const QList<int> widths = ToolsScreenLayout::resolvedWidths(screens, rowWidth);
-    QList<QRectF> rects;
-    double left = gap;
-    for (const int width : widths) {
-        rects << QRectF(left, gap, width, height);
-        left += width + gap;
+    const QList<QRectF> cells = HomePaneRow::cells(window, screens);
+    QList<QRectF> panes;
+    for (const QRectF &cell : cells) {
+        const double left = cell.left() + (cell.left() <= 0 ? gap : afterEdge);
+        const double right = cell.right() - (cell.right() >= window.width() ? gap : beforeEdge);
+        panes << QRectF(left, gap, qMax(0.0, right - left), height);
     }
-    return rects;
+    return panes;
 }
 
 } // namespace HomePaneRow

@@ -29,7 +29,7 @@ HomeScreenController::HomeScreenController(QObject *parent)
     , m_store(inject<ServiceEqContext>())
     , m_marketing(inject<ServiceMarketingActions>())
     , m_health(inject<ServiceConnectionHealth>())
-    , m_panes({ "screenNumber", "paneWidth", "dynamic", "bannerItems", "inWorkOrders",
+    , m_panes({ "screenNumber", "paneX", "paneWidth", "dynamic", "bannerItems", "inWorkOrders",
           "readyOrders", "orderCount", "loyalty", "visual", "offlineStub", "paused",
           "columnPageInterval", "rotationInterval", "scaleFactor" })
     , m_spans({ "screenNumber", "spanX", "spanWidth", "bannerItems", "columnPageInterval",
@@ -145,14 +145,14 @@ QList<KeyedRowModel::Row> HomeScreenController::paneRows(
         const QList<EqBannerItem> banners
             = config ? config->bannerItemsForScreen(screen) : QList<EqBannerItem>();
         QVariantHash values = sharedValues();
-        values.insert(
-            { { u"screenNumber"_s, int(screen.number) }, { u"paneWidth"_s, int(panes[i].width()) },
-                { u"dynamic"_s, dynamic }, { u"bannerItems"_s, QVariant::fromValue(banners) },
-                { u"inWorkOrders"_s, QVariant::fromValue(dynamic ? inWork : QList<QueueOrder>()) },
-                { u"readyOrders"_s, QVariant::fromValue(dynamic ? ready : QList<QueueOrder>()) },
-                { u"orderCount"_s, dynamic ? int(inWork.size() + ready.size()) : 0 },
-                { u"loyalty"_s, dynamic ? loyaltyValue : QVariant() }, { u"visual"_s, visual },
-                { u"offlineStub"_s, offline && dynamic }, { u"paused"_s, targeted.value(i) } });
+        values.insert({ { u"screenNumber"_s, int(screen.number) },
+            { u"paneX"_s, int(panes[i].left()) }, { u"paneWidth"_s, int(panes[i].width()) },
+            { u"dynamic"_s, dynamic }, { u"bannerItems"_s, QVariant::fromValue(banners) },
+            { u"inWorkOrders"_s, QVariant::fromValue(dynamic ? inWork : QList<QueueOrder>()) },
+            { u"readyOrders"_s, QVariant::fromValue(dynamic ? ready : QList<QueueOrder>()) },
+            { u"orderCount"_s, dynamic ? int(inWork.size() + ready.size()) : 0 },
+            { u"loyalty"_s, dynamic ? loyaltyValue : QVariant() }, { u"visual"_s, visual },
+            { u"offlineStub"_s, offline && dynamic }, { u"paused"_s, targeted.value(i) } });
         rows << KeyedRowModel::Row { u"eq-screen-"_s + QString::number(screen.number), values };
     }
     return rows;
@@ -164,12 +164,12 @@ QList<KeyedRowModel::Row> HomeScreenController::spanRows(
     const auto &show = m_marketing->activeShow();
     if (!show)
         return {};
-    const QList<ScreenPaneRect> rects
-        = ToolsScreenLayout::paneRects(ToolsScreenLayout::resolvedWidths(screens, m_width));
+    // Over the cells of the panes it covers, so it covers exactly them.
+    const QList<QRectF> cells = HomePaneRow::cells(QSizeF(m_width, m_height), screens);
     QList<KeyedRowModel::Row> rows;
     for (const ScreenPaneSpan &span : ToolsScreenLayout::contiguousTargetSpans(targeted)) {
-        const double left = rects[span.first].left;
-        const double right = rects[span.last].left + rects[span.last].width;
+        const double left = cells[span.first].left();
+        const double right = cells[span.last].right();
         QVariantHash values = sharedValues();
         values.insert({ { u"screenNumber"_s, int(screens[span.first].number) },
             { u"spanX"_s, left }, { u"spanWidth"_s, right - left },

@@ -44,7 +44,7 @@ public:
     int gap() const;
 
     // One row per logical screen, keyed "eq-screen-<number>": key,
-    // screenNumber, paneWidth (inside the safe area), dynamic, bannerItems,
+    // screenNumber, paneX and paneWidth (in the window), dynamic, bannerItems,
     // inWorkOrders, readyOrders, orderCount, loyalty, visual, offlineStub,
     // paused (under a marketing show), and the shared columnPageInterval,
     // rotationInterval and scaleFactor.
