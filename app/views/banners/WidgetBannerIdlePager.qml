@@ -3,9 +3,11 @@ import Orvanta
 
 // The pages of a pane without a queue: one wide banner, or two square ones
 // 40 units apart, turned like a carousel's pages. Each slot rounds its own
-// corners; the page indicator shows from two pages on.
+// corners; the page indicator shows from two pages on. The pages beside
+// the current one are kept ready, and drawn only inside the pager.
 Item {
     id: root
+    clip: true
 
     property var idlePages
     property int rotationInterval: 10000
@@ -84,7 +86,7 @@ Item {
         }
     }
 
-    // The slot frozen as drawn when holding turns on, over a picture-to-video turn.
+    // The slot frozen as drawn when holding turns on, over a turn to a video.
     ShaderEffectSource {
         objectName: "holdFrame"
         anchors.fill: parent

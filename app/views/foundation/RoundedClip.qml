@@ -1,9 +1,10 @@
 import QtQuick
 
-// Its children, drawn with their corners cut round. Without a radius the
-// children are drawn as they are, at no cost.
+// Its children, drawn inside its rectangle with their corners cut round.
+// Without a radius they are only clipped to the rectangle, at no cost.
 Item {
     id: root
+    clip: true
 
     property real radius
     default property alias content: content.data

@@ -5,9 +5,10 @@ import Orvanta
 // board, a banner carousel, the idle pages or the stub, as
 // EqScreenPaneController decides from the pane's banners and orders. A
 // marketing span shows the show's banners edge to edge. Sizes are design
-// units times `scaleFactor`.
+// units times `scaleFactor`. Nothing of it is drawn outside its rectangle.
 Item {
     id: root
+    clip: true
 
     property int screenNumber: 1
     property var bannerItems: []
