@@ -26,6 +26,7 @@
 #include "support/app/service_registry.h"
 #include "support/app/setup_support_di.h"
 #include "support/wrappers/wrapper_package_info.h"
+#include "views/banners/banner_picture_cache.h"
 #include "views/foundation/clock.h"
 #include "views/service/alert_presenter.h"
 #include "views/service/screen_debug.h"
@@ -58,6 +59,8 @@ void setupDI()
         [] { return std::make_shared<ServiceBannerCatalog>(); });
     registry.registerLazySingleton<ServiceCarouselSync>(
         [] { return std::make_shared<ServiceCarouselSync>(); });
+    registry.registerLazySingleton<BannerPictureCache>(
+        [] { return std::make_shared<BannerPictureCache>(); });
     registry.registerLazySingleton<ServiceLayoutResolver>(
         [] { return std::make_shared<ServiceLayoutResolver>(); });
     registry.registerLazySingleton<ServiceEqContext>(

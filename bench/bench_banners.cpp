@@ -10,13 +10,14 @@
 //     textures and pictures must not pile up.
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
+#include "sample_media.h"
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/register_logger.h"
-#include "views/banners/banner_carousel_controller.h"
-#include "views/foundation/driven_clock.h"
-#include "sample_media.h"
 #include "view_bench.h"
+#include "views/banners/banner_carousel_controller.h"
+#include "views/banners/banner_picture_cache.h"
+#include "views/foundation/driven_clock.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
@@ -185,6 +186,7 @@ int main(int argc, char *argv[])
     auto &registry = ServiceRegistry::instance();
     registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+    registry.registerSingleton<BannerPictureCache>(std::make_shared<BannerPictureCache>());
 
     measureFrames();
     measureMemory(qEnvironmentVariableIntValue("BENCH_TURNS") > 100

@@ -9,6 +9,7 @@
 #include "views/banners/banner_carousel_controller.h"
 #include "views/banners/banner_idle_pager_controller.h"
 #include "views/banners/banner_media_controller.h"
+#include "views/banners/banner_picture_cache.h"
 #include "views/banners/tools_video_banner.h"
 #include "views/foundation/clock.h"
 #include "window_probes.h"
@@ -102,6 +103,7 @@ private slots:
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+        registry.registerSingleton<BannerPictureCache>(std::make_shared<BannerPictureCache>());
     }
 
     void cleanup()

@@ -11,6 +11,7 @@
 #include "support/app/service_registry.h"
 #include "support/tools/host_window_channel.h"
 #include "support/tools/tools_app_window.h"
+#include "views/banners/banner_picture_cache.h"
 #include "views/foundation/clock.h"
 
 #include <QFile>
@@ -45,6 +46,8 @@ void registerServices(const QString &profile)
     registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
     registry.registerLazySingleton<ServiceCarouselSync>(
         [] { return std::make_shared<ServiceCarouselSync>(); });
+    registry.registerLazySingleton<BannerPictureCache>(
+        [] { return std::make_shared<BannerPictureCache>(); });
     registry.registerLazySingleton<ServiceQueueLayout>(
         [] { return std::make_shared<ServiceQueueLayout>(); });
     registry.registerLazySingleton<ServiceLayoutResolver>(

@@ -77,7 +77,7 @@ Item {
             }
         }
 
-        // The slot frozen as drawn when holding turns on, over a picture-to-video turn.
+        // The slot frozen as drawn when holding turns on, over a turn to a video.
         ShaderEffectSource {
             objectName: "holdFrame"
             anchors.fill: parent

@@ -41,10 +41,11 @@ Item {
         id: picture
         anchors.fill: parent
         visible: !root.isVideo && !root.isGif
-        source: visible ? controller.source : ""
+        source: visible ? controller.pictureSource : ""
         fillMode: Image.PreserveAspectCrop
         horizontalAlignment: root.horizontalAlignment
-        asynchronous: true
+        // A picture decoded ahead of time is there in the first frame.
+        asynchronous: !controller.pictureInMemory
         smooth: true
         // A file that decodes to nothing counts as failed.
         onStatusChanged: controller.pictureStatusChanged(

@@ -1,5 +1,8 @@
 #include "banner_media_controller.h"
 
+#include "banner_picture_cache.h"
+#include "banner_picture_provider.h"
+#include "support/app/service_registry.h"
 #include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
 #include "tools/tools_gif_banner.h"
@@ -8,6 +11,9 @@
 
 #include <QFile>
 #include <QMediaPlayer>
+#include <QQmlEngine>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -19,6 +25,7 @@ namespace {
 // A source that neither loads nor fails would hold the view unready for
 // good; after this long it counts as failed to open.
 constexpr auto openLimit = 15s;
+constexpr auto firstFrameLimit = 3s;
 
 // Loaded, and with a picture to show: the ffmpeg backend reports a file
 // whose header it could not read as loaded, with an error and no video.
@@ -49,10 +56,31 @@ QCoro::Task<bool> waitUntilOpened(QMediaPlayer *player)
     }
 }
 
+// Settles once the player's output has been given a frame to draw, so the
+// view reports ready only when it shows the video; a player that is paused
+// or has no output settles after a while anyway.
+QCoro::Task<> waitForFirstFrame(QMediaPlayer *player)
+{
+    QVideoSink *sink = player->videoSink();
+    if (!sink)
+        co_return;
+    Completion<> shown;
+    QObject context;
+    QObject::connect(
+        sink, &QVideoSink::videoFrameChanged, &context, [shown](const QVideoFrame &frame) mutable {
+            if (frame.isValid())
+                shown.complete();
+        });
+    try {
+        co_await waitWithTimeout(shown, firstFrameLimit, u"first frame"_s);
+    } catch (const TimeoutError &) { }
+}
+
 } // namespace
 
 BannerMediaController::BannerMediaController(QQuickItem *parent)
     : QQuickItem(parent)
+    , m_pictures(inject<BannerPictureCache>())
 { }
 
 BannerMediaController::~BannerMediaController()
@@ -143,6 +171,20 @@ QUrl BannerMediaController::source() const
     return QUrl::fromLocalFile(m_creative.path);
 }
 
+QUrl BannerMediaController::pictureSource() const
+{
+    if (kind() != Kind::Picture || m_creative.sourceType != BannerSourceType::file
+        || m_creative.path.isEmpty())
+        return source();
+    return BannerPictureProvider::urlFor(m_creative.path);
+}
+
+bool BannerMediaController::pictureInMemory() const
+{
+    return kind() == Kind::Picture && m_creative.sourceType == BannerSourceType::file
+        && m_pictures->contains(m_creative.path);
+}
+
 QString BannerMediaController::viewPrefix() const
 {
     return u"WidgetBannerMedia#"_s + QString::number(quintptr(this) & 0xffffff, 16);
@@ -165,6 +207,11 @@ void BannerMediaController::classBegin()
 {
     QQuickItem::classBegin();
     m_complete = false;
+    // Before the picture view beside it asks for its picture.
+    QQmlEngine *engine = qmlEngine(this);
+    if (engine && !engine->imageProvider(QLatin1StringView(BannerPictureProvider::providerId)))
+        engine->addImageProvider(QLatin1StringView(BannerPictureProvider::providerId),
+            new BannerPictureProvider(m_pictures));
 }
 
 void BannerMediaController::componentComplete()
@@ -267,8 +314,11 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
             m_detachDiagnostics
                 = ToolsVideoBanner::attachDiagnosticListener(player.get(), prefix, source);
             const qint64 length = player->duration();
+            QMediaPlayer *attached = player.get();
             attachPlayer(std::move(player));
-            setReady(true, length);
+            co_await waitForFirstFrame(attached);
+            if (self && isCurrentRequest(requestId) && m_player.get() == attached)
+                setReady(true, length);
             co_return true;
         }
         if (opened) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class BannerPictureCache;
 class QMediaPlayer;
 
 // The logic of one banner view (WidgetBannerMedia.qml): a picture, a GIF or
@@ -35,6 +36,8 @@ class BannerMediaController : public QQuickItem
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
     Q_PROPERTY(Kind kind READ kind NOTIFY creativeChanged)
     Q_PROPERTY(QUrl source READ source NOTIFY creativeChanged)
+    Q_PROPERTY(QUrl pictureSource READ pictureSource NOTIFY creativeChanged)
+    Q_PROPERTY(bool pictureInMemory READ pictureInMemory NOTIFY creativeChanged)
     Q_PROPERTY(bool alignLeft READ alignLeft NOTIFY formFactorChanged)
     Q_PROPERTY(bool playerAttached READ playerAttached NOTIFY playerAttachedChanged)
 
@@ -70,6 +73,10 @@ public:
 
     Kind kind() const;
     QUrl source() const;
+    // Where a still picture is loaded from: through the picture cache, so
+    // that one decoded ahead of time is drawn at once.
+    QUrl pictureSource() const;
+    bool pictureInMemory() const;
     bool alignLeft() const { return m_formFactor == BannerFormFactor::square; }
     bool playerAttached() const { return m_player != nullptr; }
     QMediaPlayer *player() const { return m_player.get(); }
@@ -109,6 +116,7 @@ private:
     QUrl playerSource() const;
     QString sourceLabel() const;
 
+    std::shared_ptr<BannerPictureCache> m_pictures;
     BannerCreative m_creative;
     BannerFormFactor m_formFactor = BannerFormFactor::wide;
     bool m_active = false;

@@ -134,7 +134,9 @@ QCoro::Task<> VirtualPagesController::advanceToNext()
     cancelRotation();
     try {
         if (isVideoItem(targetIndex)) {
-            if (!leavingVideo && canHoldFrame()) {
+            // The old page stays on screen, frozen, until the video has its
+            // first frame: a video it leaves loses its player at once.
+            if (canHoldFrame()) {
                 setHolding(true);
                 co_await ViewFrames::afterFrame(window());
             }

@@ -21,7 +21,7 @@ class ServiceCarouselSync;
 // there, so it can always turn forwards), turns on the shared wall-clock
 // ticker or after a long video has played, a wait of at most 12 s for a
 // video page to get ready before it is shown, and a frozen picture of the
-// slot over a picture-to-video switch. The subclasses say what an item is
+// slot over every turn to a video until it is ready. The subclasses say what an item is
 // and when it is ready.
 class VirtualPagesController : public QQuickItem
 {

@@ -1,6 +1,5 @@
 #include "eq_screen_pane_controller.h"
 
-#include "image_preloader.h"
 #include "services/layout/service_layout_resolver.h"
 #include "services/marketing/service_marketing_actions.h"
 #include "services/service_banner_catalog.h"
@@ -8,6 +7,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
 #include "tools/banner_tools.h"
+#include "views/banners/banner_picture_cache.h"
 #include "views/foundation/clock.h"
 #include "views/foundation/qml_values.h"
 
@@ -178,8 +178,8 @@ void EqScreenPaneController::scheduleClassify()
     activateReadyCreatives(std::move(creatives), readyPaths, signature, m_classifies.advance());
 }
 
-// The first picture is decoded before the creatives are shown, so the
-// carousel does not open on an empty slot; the others follow unawaited.
+// The first picture is decoded and kept before the creatives are shown, so
+// the carousel draws it in its first frame; the others follow unawaited.
 QCoro::Task<> EqScreenPaneController::activateReadyCreatives(QList<BannerCreative> creatives,
     QStringList readyPaths, QString signature, ViewEpoch::Ticket classify)
 {
@@ -202,7 +202,8 @@ QCoro::Task<> EqScreenPaneController::activateReadyCreatives(QList<BannerCreativ
 
 QCoro::Task<> EqScreenPaneController::preloadPicture(QString path)
 {
-    const std::optional<QString> error = co_await ImagePreloader::preload(path);
+    const auto pictures = inject<BannerPictureCache>();
+    const std::optional<QString> error = co_await pictures->preload(path);
     if (error)
         logE(u"EqScreenPane image precache failed path=["_s + path + u']', *error);
 }
