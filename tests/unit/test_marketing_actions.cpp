@@ -49,6 +49,20 @@ QString item(const QString &names, const QString &keys = {})
         + (keys.isEmpty() ? QString() : u", "_s + keys) + u'}';
 }
 
+// A marketing item of banner `name` valid from `from` to `to` (either may
+// be absent), with further keys.
+QString itemValid(const QString &name, const std::optional<QTime> &from,
+    const std::optional<QTime> &to, const QString &keys = {})
+{
+    const auto bound = [](const char *key, const std::optional<QTime> &time) {
+        return time
+            ? u", \"%1\": \"%2\""_s.arg(QLatin1String(key), at(*time).toUTC().toString(Qt::ISODate))
+            : QString();
+    };
+    return u"{\"bannerItems\": [{\"url\": \"@"_s + name + u'"' + bound("validFrom", from)
+        + bound("validTo", to) + u"}]"_s + (keys.isEmpty() ? QString() : u", "_s + keys) + u'}';
+}
+
 QString marketing(int delaySec, const QStringList &items)
 {
     return u"{\"delayTimerSec\": %1, \"items\": [%2]}"_s.arg(delaySec).arg(items.join(u", "_s));
@@ -427,6 +441,49 @@ private slots:
         runUntil(at(9, 11));
 
         QCOMPARE(m_events, expected);
+    }
+
+    // A show whose banners are all outside their validity would black out
+    // its screens: it does not start, and says so.
+    void showsWithoutAValidBannerDoNotStart_data()
+    {
+        QTest::addColumn<QString>("marketing");
+        QTest::addColumn<QTime>("until");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("rotation, expired")
+            << marketing(300, { itemValid(u"a"_s, std::nullopt, timeOfDay(8, 0)) })
+            << timeOfDay(9, 16) << QStringList() << u"marketing action[0] skipped"_s;
+        QTest::newRow("rotation, valid from a later attempt on")
+            << marketing(300, { itemValid(u"a"_s, timeOfDay(9, 7), std::nullopt) })
+            << timeOfDay(9, 11) << QStringList { u"a 09:10:00..09:10:10"_s, u"end 09:10:10"_s }
+            << u"marketing action[0] skipped"_s;
+        QTest::newRow("rotation passes over it to the next action")
+            << marketing(300,
+                   { itemValid(u"a"_s, std::nullopt, timeOfDay(8, 0)),
+                       itemValid(u"b"_s, std::nullopt, timeOfDay(10, 0)) })
+            << timeOfDay(9, 6) << QStringList { u"b 09:05:00..09:05:10"_s, u"end 09:05:10"_s }
+            << u"marketing action[0] skipped"_s;
+        QTest::newRow("runAt, expired") << marketing(
+            300, { itemValid(u"a"_s, std::nullopt, timeOfDay(8, 0), u"\"runAt\": [\"09:02\"]"_s) })
+                                        << timeOfDay(9, 4) << QStringList()
+                                        << u"marketing runAt skipped at 09:02 item[0]"_s;
+    }
+    void showsWithoutAValidBannerDoNotStart()
+    {
+        QFETCH(QString, marketing);
+        QFETCH(QTime, until);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, logged);
+        applyMarketing(marketing);
+        startService();
+        runUntil(at(until));
+        QCOMPARE(m_events, expected);
+        QVERIFY(!loggedMessages().filter(logged).isEmpty());
+        // Once for a time of day, not every second of its minute.
+        if (logged.contains(u"runAt"_s))
+            QCOMPARE(loggedMessages().filter(logged).size(), 1);
     }
 
     void showsWaitForTheirMedia_data()

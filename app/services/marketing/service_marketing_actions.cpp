@@ -166,7 +166,17 @@ void ServiceMarketingActions::checkRunAt(const QDateTime &localTime)
         if (!item.runAt || !item.runAt->contains(timeText))
             continue;
         const QString key = dateText + u'|' + QString::number(index) + u'|' + timeText;
-        if (m_firedRunAtKeys.contains(key) || !hasCachedMedia(item))
+        if (m_firedRunAtKeys.contains(key))
+            continue;
+        const ShowMedia media = showMediaOf(item, localTime);
+        if (media == ShowMedia::noneValid) {
+            // Nothing to show at this time: it would black out its screens.
+            m_firedRunAtKeys.insert(key);
+            logI(u"marketing runAt skipped at "_s + timeText + u" item["_s + QString::number(index)
+                + u"]: no banner valid now"_s);
+            continue;
+        }
+        if (media == ShowMedia::notCached)
             continue;
         m_firedRunAtKeys.insert(key);
         logI(u"marketing runAt fired at "_s + timeText + u" item["_s + QString::number(index)
@@ -200,12 +210,19 @@ void ServiceMarketingActions::startNextRotationAction()
         m_rotationCursor = (m_rotationCursor + 1) % count;
         if (!isEligible(entry.index, *entry.item, now))
             continue;
-        if (hasCachedMedia(*entry.item)) {
+        switch (showMediaOf(*entry.item, now)) {
+        case ShowMedia::ready:
             m_waitingForMedia = false;
             beginShow(*entry.item, false, entry.index, now);
             return;
+        case ShowMedia::notCached:
+            waitingForMedia = true;
+            break;
+        case ShowMedia::noneValid:
+            logI(u"marketing action["_s + QString::number(entry.index)
+                + u"] skipped: no banner valid now"_s);
+            break;
         }
-        waitingForMedia = true;
     }
     m_waitingForMedia = waitingForMedia;
     scheduleRotation(idleDelay());
@@ -282,15 +299,20 @@ std::chrono::seconds ServiceMarketingActions::idleDelay() const
         : defaultIdleDelay;
 }
 
-bool ServiceMarketingActions::hasCachedMedia(const EqMarketingActionItem &item) const
+ServiceMarketingActions::ShowMedia ServiceMarketingActions::showMediaOf(
+    const EqMarketingActionItem &item, const QDateTime &now) const
 {
     QStringList addresses;
     for (const EqBannerItem &banner : item.bannerItems) {
         const QString address = banner.url.trimmed();
-        if (!address.isEmpty())
+        if (!address.isEmpty() && banner.isActiveAt(now))
             addresses << address;
     }
-    return m_bannerCache && !m_bannerCache->readyPathsFor(addresses).isEmpty();
+    if (addresses.isEmpty())
+        return ShowMedia::noneValid;
+    if (!m_bannerCache || m_bannerCache->readyPathsFor(addresses).isEmpty())
+        return ShowMedia::notCached;
+    return ShowMedia::ready;
 }
 
 QDateTime ServiceMarketingActions::localNow() const

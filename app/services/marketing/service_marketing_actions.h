@@ -70,7 +70,10 @@ private:
     const QList<EqMarketingActionItem> *items() const;
     QList<RotationEntry> rotationList() const;
     std::chrono::seconds idleDelay() const;
-    bool hasCachedMedia(const EqMarketingActionItem &item) const;
+    // Whether an action has something to show at `now`: a banner valid
+    // then, whose file is cached.
+    enum class ShowMedia { ready, notCached, noneValid };
+    ShowMedia showMediaOf(const EqMarketingActionItem &item, const QDateTime &now) const;
     QDateTime localNow() const;
 
     std::shared_ptr<Clock> m_clock;
