@@ -11,6 +11,7 @@
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
 #include "sample_media.h"
+#include "services/service_banner_catalog.h"
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/register_logger.h"
@@ -187,6 +188,7 @@ int main(int argc, char *argv[])
     registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
     registry.registerSingleton<BannerPictureCache>(std::make_shared<BannerPictureCache>());
+    registry.registerSingleton<ServiceBannerCatalog>(std::make_shared<ServiceBannerCatalog>());
 
     measureFrames();
     measureMemory(qEnvironmentVariableIntValue("BENCH_TURNS") > 100

@@ -55,6 +55,8 @@ QList<BannerCreative> ServiceBannerCatalog::creativesForCachedUrls(
 std::optional<BannerCreative> ServiceBannerCatalog::creativeForFile(
     const QString &path, bool fullscreen, bool urlIsVideo, const QString &address)
 {
+    if (isUnplayable(path))
+        return std::nullopt;
     if (const auto known = m_creatives.constFind(path); known != m_creatives.constEnd())
         return known->withFullscreen(fullscreen);
 
@@ -89,4 +91,20 @@ void ServiceBannerCatalog::forgetMissing(const QStringList &paths)
 {
     const QSet<QString> kept(paths.begin(), paths.end());
     m_creatives.removeIf([&](const auto &entry) { return !kept.contains(entry.key()); });
+    m_unplayable.removeIf([&](const auto &entry) { return !kept.contains(entry.key()); });
+}
+
+void ServiceBannerCatalog::markUnplayable(const QString &path)
+{
+    if (isUnplayable(path))
+        return;
+    logW(u"banner catalog: left out, the player cannot open it path="_s + path);
+    m_unplayable.insert(path, FileStamp::of(path));
+    emit creativesChanged();
+}
+
+bool ServiceBannerCatalog::isUnplayable(const QString &path) const
+{
+    const auto found = m_unplayable.constFind(path);
+    return found != m_unplayable.constEnd() && *found == FileStamp::of(path);
 }

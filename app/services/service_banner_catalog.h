@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/banner_creative.h"
+#include "tools/file_stamp.h"
 
 #include <QHash>
 #include <QList>
@@ -32,10 +33,21 @@ public:
     // Drops every remembered creative whose path is not listed.
     void forgetMissing(const QStringList &paths);
 
+    // A video file that the player could not open: it is left out of the
+    // creatives until the file changes, so a pane with nothing else to show
+    // shows its stub instead of black.
+    void markUnplayable(const QString &path);
+    bool isUnplayable(const QString &path) const;
+
     // How many pictures were measured so far.
     int measuredCount() const { return m_measured; }
 
+signals:
+    // A creative was left out since the last lookup: look up again.
+    void creativesChanged();
+
 private:
     QHash<QString, BannerCreative> m_creatives; // by path, fullscreen false
+    QHash<QString, FileStamp> m_unplayable; // by path: the file as it failed
     int m_measured = 0;
 };

@@ -4,6 +4,7 @@
 // video players are released.
 
 #include "sample_media.h"
+#include "services/service_banner_catalog.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "views/banners/banner_carousel_controller.h"
@@ -104,6 +105,7 @@ private slots:
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
         registry.registerSingleton<BannerPictureCache>(std::make_shared<BannerPictureCache>());
+        registry.registerSingleton<ServiceBannerCatalog>(std::make_shared<ServiceBannerCatalog>());
     }
 
     void cleanup()

@@ -329,6 +329,20 @@ private slots:
         QVERIFY(!near(frame.pixel(middle), Qt::white, 10));
     }
 
+    void aPaneWhoseOnlyVideoCannotBeOpenedShowsTheStub()
+    {
+        HomeStore::applyAppConfig(uR"({"screens": [{"number": 1, "dynamicEnabled": false,
+            "banners": [{"url": "@broken-truncated.mp4"}]}]})"_s);
+        QVERIFY(showHome({ 1920, 1080 }));
+        QTRY_COMPARE_WITH_TIMEOUT(contentOf(1), u"paneStub"_s, 20000);
+        QVERIFY(!loggedMessages().filter(u"video open failed"_s).isEmpty());
+        const QPoint middle = sceneRectOf(pane(1)).center().toPoint();
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = nextFrame(), near(frame.pixel(middle), Qt::white, 10)), 5000);
+        keepGrab(frame, u"home-broken-video-stub"_s);
+    }
+
     void theLastOrderLeavingKeepsTheBoardForHalfASecond()
     {
         HomeStore::applyAppConfig(uR"({"bannerItems": [{"url": "@landscape.jpg"}]})"_s);

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -152,6 +153,35 @@ private slots:
         QCOMPARE(QSize(creative->width, creative->height), QSize(1920, 1080));
         QCOMPARE(creative->format, BannerFormat::big);
         QCOMPARE(catalog.measuredCount(), 0);
+    }
+
+    // A video the player could not open stays out until its file changes
+    // or leaves the cache.
+    void unplayableVideosAreLeftOutUntilTheirFileChanges()
+    {
+        ServiceBannerCatalog catalog;
+        QSignalSpy changed(&catalog, &ServiceBannerCatalog::creativesChanged);
+        const QString path = file(u"clip.mp4"_s, "not a video");
+        const QString address = u"https://cdn.test/clip.mp4"_s;
+        QVERIFY(catalog.creativeForFile(path, false, true, address));
+
+        catalog.markUnplayable(path);
+        catalog.markUnplayable(path);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(catalog.creativeForFile(path, false, true, address), std::nullopt);
+        QVERIFY(!loggedMessages().filter(u"banner catalog: left out"_s).isEmpty());
+
+        // A new download of the file is tried again.
+        QFile grown(path);
+        QVERIFY(grown.open(QIODevice::Append));
+        grown.write(" and more");
+        grown.close();
+        QVERIFY(!catalog.isUnplayable(path));
+        QVERIFY(catalog.creativeForFile(path, false, true, address));
+
+        catalog.markUnplayable(path);
+        catalog.forgetMissing({});
+        QVERIFY(!catalog.isUnplayable(path));
     }
 
     void unusableFilesYieldNoCreative_data()

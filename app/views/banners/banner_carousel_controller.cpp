@@ -1,16 +1,15 @@
 #include "banner_carousel_controller.h"
 
 #include "support/app/service_registry.h"
-#include "views/foundation/qml_values.h"
 #include "tools/carousel_tools.h"
 #include "views/foundation/clock.h"
+#include "views/foundation/qml_values.h"
 
 using namespace Qt::StringLiterals;
 
 BannerCarouselController::BannerCarouselController(QQuickItem *parent)
     : VirtualPagesController(u"WidgetBannerContainer"_s, u"banner carousel reset"_s, parent)
-{
-}
+{ }
 
 void BannerCarouselController::setCreativesValue(const QVariant &value)
 {
@@ -65,7 +64,8 @@ void BannerCarouselController::setCreatives(const QList<BannerCreative> &creativ
     if (creatives == m_creatives)
         return;
     const QList<BannerCreative> previous = std::exchange(m_creatives, creatives);
-    const int preserved = CarouselTools::preserveBannerPageIndex(currentIndex(), creatives, previous);
+    const int preserved
+        = CarouselTools::preserveBannerPageIndex(currentIndex(), creatives, previous);
     m_ready = CarouselTools::remapBannerReadyState(creatives, previous, m_ready);
     m_videoStarted.clear();
     QVariantList items;
@@ -122,8 +122,8 @@ std::optional<std::chrono::milliseconds> BannerCarouselController::currentDwell(
     // The start is recorded when first asked for, if the report did not.
     if (!m_videoStarted.contains(currentIndex()))
         m_videoStarted.insert(currentIndex(), now);
-    return CarouselTools::bannerVideoDwellRemaining(
-        rotationInterval(), now, { BannerVideoPlayback { *length, m_videoStarted.value(currentIndex()) } });
+    return CarouselTools::bannerVideoDwellRemaining(rotationInterval(), now,
+        { BannerVideoPlayback { *length, m_videoStarted.value(currentIndex()) } });
 }
 
 void BannerCarouselController::currentPageShown()

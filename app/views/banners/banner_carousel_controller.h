@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QList>
 
-
 // The logic of one banner slot (WidgetBannerContainer.qml): rotates its
 // creatives in step with every other carousel of the same interval, stays
 // on a video until it has played through, and keeps showing the same
@@ -16,10 +15,12 @@ class BannerCarouselController : public VirtualPagesController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant creatives READ creativesValue WRITE setCreativesValue NOTIFY creativesChanged)
+    Q_PROPERTY(
+        QVariant creatives READ creativesValue WRITE setCreativesValue NOTIFY creativesChanged)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(int mediaGeneration READ mediaGeneration NOTIFY creativesChanged)
-    Q_PROPERTY(int formFactor READ formFactorValue WRITE setFormFactorValue NOTIFY formFactorChanged)
+    Q_PROPERTY(
+        int formFactor READ formFactorValue WRITE setFormFactorValue NOTIFY formFactorChanged)
     Q_PROPERTY(bool showPaginator READ showPaginator WRITE setShowPaginator NOTIFY paginatorChanged)
     Q_PROPERTY(bool paginatorVisible READ paginatorVisible NOTIFY paginatorChanged)
 

@@ -2,8 +2,8 @@
 
 #include "banner_media_controller.h"
 #include "support/app/service_registry.h"
-#include "views/foundation/qml_values.h"
 #include "views/foundation/clock.h"
+#include "views/foundation/qml_values.h"
 
 #include <QVariantMap>
 
@@ -30,8 +30,7 @@ QVariant pageItem(const BannerIdlePage &page)
 
 BannerIdlePagerController::BannerIdlePagerController(QQuickItem *parent)
     : VirtualPagesController(u"WidgetBannerIdlePager"_s, u"idle pager reset"_s, parent)
-{
-}
+{ }
 
 void BannerIdlePagerController::setIdlePagesValue(const QVariant &value)
 {

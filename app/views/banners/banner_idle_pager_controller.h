@@ -15,7 +15,8 @@ class BannerIdlePagerController : public VirtualPagesController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant idlePages READ idlePagesValue WRITE setIdlePagesValue NOTIFY idlePagesChanged)
+    Q_PROPERTY(
+        QVariant idlePages READ idlePagesValue WRITE setIdlePagesValue NOTIFY idlePagesChanged)
 
 public:
     explicit BannerIdlePagerController(QQuickItem *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "banner_picture_cache.h"
 #include "banner_picture_provider.h"
+#include "services/service_banner_catalog.h"
 #include "support/app/service_registry.h"
 #include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
@@ -35,24 +36,32 @@ bool opened(const QMediaPlayer &player)
         && player.hasVideo();
 }
 
-// Settles with whether the player opened its media.
-QCoro::Task<bool> waitUntilOpened(QMediaPlayer *player)
+enum class Opening { opened, failed, timedOut };
+
+Opening openingOf(const QMediaPlayer &player)
+{
+    return opened(player) ? Opening::opened : Opening::failed;
+}
+
+// Settles with whether the player opened its media, could not, or said
+// nothing in time.
+QCoro::Task<Opening> waitUntilOpened(QMediaPlayer *player)
 {
     if (ToolsVideoBanner::isInitialized(*player) || player->error() != QMediaPlayer::NoError)
-        co_return opened(*player);
-    Completion<bool> done;
+        co_return openingOf(*player);
+    Completion<Opening> done;
     QObject context;
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &context,
         [player, done](QMediaPlayer::MediaStatus status) mutable {
             if (ToolsVideoBanner::isInitialized(*player) || status == QMediaPlayer::InvalidMedia)
-                done.complete(opened(*player));
+                done.complete(openingOf(*player));
         });
-    QObject::connect(
-        player, &QMediaPlayer::errorOccurred, &context, [done]() mutable { done.complete(false); });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, &context,
+        [done]() mutable { done.complete(Opening::failed); });
     try {
         co_return co_await waitWithTimeout(done, openLimit, u"open"_s);
     } catch (const TimeoutError &) {
-        co_return false;
+        co_return Opening::timedOut;
     }
 }
 
@@ -304,10 +313,12 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
     const QString source = sourceLabel();
     const QUrl url = this->source();
     const QString path = m_creative.path;
+    const bool fromFile = m_creative.sourceType == BannerSourceType::file;
     auto player = std::make_unique<QMediaPlayer>();
     try {
         player->setSource(url);
-        const bool opened = co_await waitUntilOpened(player.get());
+        const Opening opening = co_await waitUntilOpened(player.get());
+        const bool opened = opening == Opening::opened;
         const bool current = self && isCurrentRequest(requestId);
         if (opened && current) {
             player->setLoops(QMediaPlayer::Infinite);
@@ -336,6 +347,9 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
             + ToolsVideoBanner::describeValue(*player) + u" url=["_s + path + u']');
         ToolsVideoBanner::disposeControllerSafely(
             std::move(player), prefix, u"open failed"_s, source);
+        // The file itself is broken (a slow open may just be a busy machine).
+        if (opening == Opening::failed && fromFile)
+            inject<ServiceBannerCatalog>()->markUnplayable(path);
     } catch (const std::exception &error) {
         ToolsVideoBanner::disposeControllerSafely(
             std::move(player), prefix, u"init failed"_s, source);

@@ -3,7 +3,6 @@
 #include "tools/tools_gif_banner.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentRun>
@@ -26,7 +25,7 @@ QCoro::Task<std::optional<QString>> BannerPictureCache::preload(QString path)
 
 QImage BannerPictureCache::find(const QString &path)
 {
-    const Stamp current = stampOf(path);
+    const FileStamp current = FileStamp::of(path);
     const QMutexLocker lock(&m_mutex);
     const auto found = m_entries.find(path);
     if (found == m_entries.end() || found->stamp != current)
@@ -51,16 +50,10 @@ qsizetype BannerPictureCache::bytes() const
     return m_bytes;
 }
 
-BannerPictureCache::Stamp BannerPictureCache::stampOf(const QString &path)
-{
-    const QFileInfo file(path);
-    return Stamp { file.lastModified(), file.exists() ? file.size() : -1 };
-}
-
 BannerPictureCache::Decoded BannerPictureCache::decode(const QString &path)
 {
     Decoded decoded;
-    decoded.stamp = stampOf(path);
+    decoded.stamp = FileStamp::of(path);
     QImageReader reader(path);
     // As the views draw pictures: without the EXIF orientation.
     reader.setAutoTransform(false);

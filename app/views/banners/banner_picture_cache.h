@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tools/file_stamp.h"
+
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -36,26 +37,19 @@ public:
     qsizetype bytes() const;
 
 private:
-    struct Stamp
-    {
-        QDateTime modified;
-        qint64 size = -1;
-        bool operator==(const Stamp &) const = default;
-    };
     struct Entry
     {
         QImage image;
-        Stamp stamp;
+        FileStamp stamp;
         quint64 lastUse = 0;
     };
     struct Decoded
     {
         QImage image;
         QString error;
-        Stamp stamp;
+        FileStamp stamp;
     };
 
-    static Stamp stampOf(const QString &path);
     static Decoded decode(const QString &path);
     void keep(const QString &path, const Decoded &decoded);
     void evictBeyondLimit();

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-ListViewPager::ListViewPager(QQuickItem *listView) : m_listView(listView) { }
+ListViewPager::ListViewPager(QQuickItem *listView)
+    : m_listView(listView)
+{ }
 
 ListViewPager::~ListViewPager()
 {

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QVideoSink>
 
-
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
@@ -131,7 +130,8 @@ std::function<void()> attachDiagnosticListener(
         if (player->error() == QMediaPlayer::NoError || error.isEmpty() || error == *lastError)
             return;
         *lastError = error;
-        logE(viewPrefix + u" video runtime error source="_s + source + u' ' + describeValue(*player));
+        logE(viewPrefix + u" video runtime error source="_s + source + u' '
+            + describeValue(*player));
     };
     const auto connections = std::make_shared<QList<QMetaObject::Connection>>(
         QList { QObject::connect(player, &QMediaPlayer::errorOccurred, player, report),
@@ -156,16 +156,14 @@ QString describeDuration(qint64 milliseconds)
 QString describeValue(const QMediaPlayer &player)
 {
     const QSize size = player.videoSink() ? player.videoSink()->videoSize() : QSize();
-    QString text = u"init="_s + flag(isInitialized(player))
-        + u" playing="_s + flag(player.playbackState() == QMediaPlayer::PlayingState)
-        + u" buffering="_s
+    QString text = u"init="_s + flag(isInitialized(player)) + u" playing="_s
+        + flag(player.playbackState() == QMediaPlayer::PlayingState) + u" buffering="_s
         + flag(player.mediaStatus() == QMediaPlayer::BufferingMedia
             || player.mediaStatus() == QMediaPlayer::StalledMedia)
         + u" looping="_s + flag(player.loops() == QMediaPlayer::Infinite) + u" vol="_s
-        + QString::number(player.audioOutput() ? player.audioOutput()->volume() : 0.0)
-        + u" size="_s + QString::number(size.width()) + u'x' + QString::number(size.height())
-        + u" pos="_s + describeDuration(player.position()) + u'/'
-        + describeDuration(player.duration())
+        + QString::number(player.audioOutput() ? player.audioOutput()->volume() : 0.0) + u" size="_s
+        + QString::number(size.width()) + u'x' + QString::number(size.height()) + u" pos="_s
+        + describeDuration(player.position()) + u'/' + describeDuration(player.duration())
         + u" hasError="_s + flag(player.error() != QMediaPlayer::NoError);
     if (!player.errorString().isEmpty())
         text += u" errorDesc="_s + player.errorString();

@@ -2,7 +2,9 @@
 
 #include "tools/carousel_tools.h"
 
-VirtualPagesModel::VirtualPagesModel(QObject *parent) : QAbstractListModel(parent) { }
+VirtualPagesModel::VirtualPagesModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
 
 void VirtualPagesModel::reset(QVariantList items)
 {

@@ -5,8 +5,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The rows of a pager over virtual pages: 20 copies of the items one after
-// another, so the pager can always turn forwards. Row r shows item r mod n. A reset (new items of other media) rebuilds every delegate; an
-// update in place keeps them.
+// another, so the pager can always turn forwards. Row r shows item r mod n. A reset (new items of
+// other media) rebuilds every delegate; an update in place keeps them.
 class VirtualPagesModel : public QAbstractListModel
 {
     Q_OBJECT

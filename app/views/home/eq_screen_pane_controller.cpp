@@ -39,6 +39,12 @@ EqScreenPaneController::EqScreenPaneController(QObject *parent)
         if (m_complete)
             scheduleClassify();
     });
+    // The same files may now give fewer creatives.
+    connect(m_catalog.get(), &ServiceBannerCatalog::creativesChanged, this, [this] {
+        m_classifiedPaths.clear();
+        if (m_complete)
+            scheduleClassify();
+    });
 }
 
 EqScreenPaneController::~EqScreenPaneController() = default;
