@@ -16,6 +16,7 @@
 #include "window_probes.h"
 #include "xvfb_display.h"
 
+#include <QCoro/QCoroTask>
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QQmlEngine>
@@ -97,6 +98,16 @@ private:
 
     QImage grab() { return m_view->grabWindow(); }
 
+    // Turns fall on wall-clock multiples of the interval, so any interval
+    // may come due during a test: one that looks at a page holds it still.
+    void holdPagesStill()
+    {
+        auto &registry = ServiceRegistry::instance();
+        registry.unregister<ServiceCarouselSync>();
+        registry.registerSingleton<ServiceCarouselSync>(
+            std::make_shared<ServiceCarouselSync>(false));
+    }
+
 private slots:
     void init()
     {
@@ -172,6 +183,95 @@ private slots:
         keepGrab(grab(), u"after-picture-to-video"_s);
     }
 
+    // Every turn between pictures and videos, followed frame by frame: the
+    // slot is never black, and a turn to a video shows the old page until
+    // the video has a frame.
+    void noTurnShowsABlackSlot_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("video to video")
+            << QStringList { u"clip-landscape.mp4"_s, u"clip-1080p.mp4"_s };
+        QTest::newRow("video to picture and back")
+            << QStringList { u"clip-landscape.mp4"_s, u"landscape.jpg"_s };
+        QTest::newRow("picture to picture")
+            << QStringList { u"landscape.jpg"_s, u"portrait.png"_s };
+    }
+    void noTurnShowsABlackSlot()
+    {
+        QFETCH(QStringList, files);
+        QList<BannerCreative> creatives;
+        for (const QString &file : std::as_const(files))
+            creatives << sampleCreative(file);
+        auto *carousel = showCarousel(creatives, 1000);
+        QVERIFY(carousel);
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 15000);
+
+        const QPoint centre(480, 270);
+        QList<QRgb> centres;
+        int turns = 0;
+        int shown = carousel->currentIndex();
+        const auto connection = connect(
+            m_view.get(), &QQuickWindow::frameSwapped, m_view.get(),
+            [&] {
+                centres << grab().pixel(centre);
+                if (!carousel->isAdvancing() && carousel->currentIndex() != shown) {
+                    shown = carousel->currentIndex();
+                    ++turns;
+                }
+            },
+            Qt::QueuedConnection);
+        // Videos dwell for their length (3 and 4 s): there and back again.
+        QTRY_VERIFY_WITH_TIMEOUT(turns >= 2, 30000);
+        disconnect(connection);
+
+        QVERIFY(centres.size() > 10);
+        for (qsizetype i = 0; i < centres.size(); ++i)
+            QVERIFY2(!isBlack(centres.at(i)),
+                qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+        keepGrab(grab(), u"after-turns-"_s + files.join(u'-'));
+    }
+
+    // A picture decoded ahead of time is there when the view is made, so it
+    // is drawn in the view's first frame; one that was not is loaded after.
+    void aPreloadedPictureIsDrawnInTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("preloaded");
+        QTest::newRow("preloaded") << true;
+        QTest::newRow("not preloaded") << false;
+    }
+    void aPreloadedPictureIsDrawnInTheFirstFrame()
+    {
+        QFETCH(bool, preloaded);
+        const BannerCreative creative = sampleCreative(u"landscape.jpg"_s);
+        if (preloaded)
+            QCOMPARE(
+                QCoro::waitFor(inject<BannerPictureCache>()->preload(creative.path)), std::nullopt);
+        makeView(QSize(960, 540))
+            ->setInitialProperties({ { u"creatives"_s, QVariant::fromValue(QList { creative }) },
+                { u"scaleFactor"_s, 540.0 / 2205 } });
+        m_view->setSource(QUrl(u"qrc:/qt/qml/Orvanta/views/banners/WidgetBannerContainer.qml"_s));
+        QCOMPARE(m_view->status(), QQuickView::Ready);
+        QQuickItem *picture = itemNamed(m_view->rootObject(), u"picture"_s);
+        QVERIFY(picture);
+        // Before the first frame, without an event loop turn.
+        QCOMPARE(picture->property("status").toInt() == 1, preloaded);
+
+        QImage first;
+        const auto connection
+            = connect(m_view.get(), &QQuickWindow::frameSwapped, m_view.get(), [&] {
+                  if (first.isNull())
+                      first = grab();
+              });
+        m_view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!first.isNull(), 5000);
+        disconnect(connection);
+        if (preloaded) {
+            keepGrab(first, u"first-frame-preloaded"_s);
+            const QRgb red = first.pixel(100, 270);
+            QVERIFY2(qRed(red) > 0xA0 && qGreen(red) < 0x80, qPrintable(describe(red)));
+        }
+    }
+
     void brokenMediaArePassedOver_data()
     {
         QTest::addColumn<QString>("broken");
@@ -207,6 +307,7 @@ private slots:
         QList<BannerCreative> creatives;
         for (int i = 0; i < pages; ++i)
             creatives << sampleCreative(i % 2 ? u"landscape.jpg"_s : u"landscape.png"_s);
+        holdPagesStill();
         auto *carousel = showCarousel(creatives, 60000);
         QVERIFY(carousel);
         QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 10000);
@@ -248,6 +349,7 @@ private slots:
                 sampleCreative(u"clip-landscape.mp4"_s), sampleCreative(u"landscape.jpg"_s) },
             BannerIdleWidePage { sampleCreative(u"animated.gif"_s) },
         };
+        holdPagesStill();
         auto *idle = showIdlePager(pages, QSize(1280, 540));
         QVERIFY(idle);
         QTRY_VERIFY_WITH_TIMEOUT(idle->isCurrentPageReady(), 15000);

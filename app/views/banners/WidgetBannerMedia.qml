@@ -39,6 +39,7 @@ Item {
 
     Image {
         id: picture
+        objectName: "picture"
         anchors.fill: parent
         visible: !root.isVideo && !root.isGif
         source: visible ? controller.pictureSource : ""
