@@ -14,17 +14,20 @@
 #include "tools/bundled_fonts.h"
 #include "views/banners/banner_media_controller.h"
 #include "views/banners/virtual_pages_controller.h"
+#include "views/foundation/clock.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/eq_screen_pane_controller.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +57,49 @@ const QString threeScreens = uR"({
         {"number": 3, "dynamicEnabled": false,
          "banners": [{"url": "@landscape.jpg"}, {"url": "@clip-1080p.mp4"}]}
     ]%1})"_s;
+
+// Three monitors' worth of screens: two queue boards with idle pages
+// between them, turning every 2 s through every kind of turn (pictures are
+// blue and red, videos blue and teal, each page a whole pane), and a show
+// of three pictures (purple, green and a yellow GIF) over the third screen
+// from 8 s to 20 s after the start, and again 8 s after each end.
+const QString queuePagerQueue = uR"({
+    "rotationIntervalSec": 2,
+    "screens": [
+        {"number": 1},
+        {"number": 2, "dynamicEnabled": false, "banners": [
+            {"url": "@landscape.png", "fullscreen": true},
+            {"url": "@landscape.jpg", "fullscreen": true},
+            {"url": "@clip-landscape.mp4", "fullscreen": true},
+            {"url": "@clip-1080p.mp4", "fullscreen": true}]},
+        {"number": 3}
+    ],
+    "marketingActions": {"delayTimerSec": 8, "items": [{"screens": [3], "timeOnScreenSec": 12,
+        "bannerItems": [{"url": "@portrait.jpg"}, {"url": "@portrait.png"},
+                        {"url": "@animated.gif"}]}]}})"_s;
+
+// The show's pictures are purple, green or yellow; nothing of the idle
+// pages is.
+bool looksLikeTheShow(QRgb pixel)
+{
+    const int r = qRed(pixel);
+    const int g = qGreen(pixel);
+    const int b = qBlue(pixel);
+    const bool purple = r > g + 40 && b > g + 40;
+    const bool green = g > r + 40 && g > b + 40;
+    const bool yellow = r > 0xC0 && g > 0xA0 && b < 0x80;
+    return purple || green || yellow;
+}
+
+// Pixels of `area` every `step` pixels.
+QList<QRgb> samples(const QImage &image, const QRect &area, int step = 24)
+{
+    QList<QRgb> pixels;
+    for (int y = area.top() + step / 2; y < area.bottom(); y += step)
+        for (int x = area.left() + step / 2; x < area.right(); x += step)
+            pixels << image.pixel(x, y);
+    return pixels;
+}
 
 } // namespace
 
@@ -95,7 +141,7 @@ private:
     {
         QSignalSpy swapped(m_view.get(), &QQuickWindow::frameSwapped);
         m_view->update();
-        if (!swapped.wait(5000))
+        if (!swapped.wait(15000))
             return {};
         return m_view->grabWindow();
     }
@@ -341,6 +387,93 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (frame = nextFrame(), near(frame.pixel(middle), Qt::white, 10)), 5000);
         keepGrab(frame, u"home-broken-video-stub"_s);
+    }
+
+    // Watched for half a minute on the real clock, grab after grab: each
+    // pane shows only its own content, the gaps stay black, and no turn of
+    // the idle pages (picture to picture, picture to video, video to video,
+    // video to picture) nor the show's start, turns and end shows black.
+    void threeScreensStayRightWhileTheyTurn()
+    {
+        auto &registry = ServiceRegistry::instance();
+        registry.unregister<Clock>();
+        registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
+        HomeStore::applyAppConfig(queuePagerQueue);
+        HomeStore::applyQueue({ u"101"_s, u"102"_s, u"103"_s }, { u"99"_s, u"100"_s });
+        QVERIFY(showHome(displaySize));
+        QTRY_COMPARE(contentOf(1), u"queueBoard"_s);
+        QTRY_COMPARE(contentOf(3), u"queueBoard"_s);
+        QTRY_COMPARE(contentOf(2), u"idlePages"_s);
+        auto *idle = itemNamed(pane(2), u"idlePages"_s)
+                         ->property("controller")
+                         .value<VirtualPagesController *>();
+        QVERIFY(idle);
+        QTRY_VERIFY_WITH_TIMEOUT(idle->isCurrentPageReady(), 15000);
+        QTest::qWait(1000); // the cards' fade-in
+
+        const QRect board1 = sceneRectOf(pane(1)).toRect();
+        const QRect board3 = sceneRectOf(pane(3)).toRect();
+        const QRect pager = sceneRectOf(pane(2)).toRect();
+        // Each side of the edges between the monitors: a pane's own gap.
+        const QList<QRect> gaps { QRect(board1.right() + 2, 30, 14, 900),
+            QRect(pager.right() + 2, 30, 4, 900) };
+        const QImage reference = nextFrame();
+        QVERIFY2(!reference.isNull(), "no frame");
+        keepGrab(reference, u"home-turns-reference"_s);
+        const QList<QRgb> board1Pixels = samples(reference, board1);
+        const QList<QRgb> board3Pixels = samples(reference, board3);
+        QVERIFY(!isBlack(
+            reference.pixel(sceneRectOf(itemNamed(pane(1), u"header"_s)).center().toPoint())));
+
+        QSet<QString> turns;
+        int shownPage = idle->currentIndex();
+        bool showSeen = false;
+        bool showEnded = false;
+        QElapsedTimer watched;
+        watched.start();
+        int grabs = 0;
+        while (watched.elapsed() < 30000 || turns.size() < 4 || !showEnded) {
+            QVERIFY2(watched.elapsed() < 180000,
+                qPrintable(u"turns seen: "_s + QStringList(turns.begin(), turns.end()).join(u' ')));
+            const QImage frame = nextFrame();
+            ++grabs;
+            const QString at = u"grab %1 at %2 ms"_s.arg(grabs).arg(watched.elapsed());
+            QQuickItem *show = itemNamed(root(), u"marketing-span-2-2"_s);
+            const bool showDrawn = show && show->isVisible();
+            showEnded = showEnded || (showSeen && !show);
+            showSeen = showSeen || showDrawn;
+
+            const bool board1Same = samples(frame, board1) == board1Pixels;
+            const bool board3Same = show || samples(frame, board3) == board3Pixels;
+            if (!board1Same || !board3Same)
+                keepGrab(frame, u"home-turns-failed"_s);
+            QVERIFY2(board1Same, qPrintable(at + u": the first board changed"_s));
+            QVERIFY2(board3Same, qPrintable(at + u": the third board changed"_s));
+            for (const QRect &gap : gaps)
+                for (const QRgb pixel : samples(frame, gap, 4))
+                    QVERIFY2(
+                        isBlack(pixel), qPrintable(at + u": a gap shows "_s + describe(pixel)));
+            for (const QRgb pixel : samples(frame, pager, 48))
+                QVERIFY2(!looksLikeTheShow(pixel),
+                    qPrintable(at + u": the idle pages show "_s + describe(pixel)));
+            for (const QPoint probe : { pager.center(), pager.center() + QPoint(-600, 300) })
+                QVERIFY2(
+                    !isBlack(frame.pixel(probe)), qPrintable(at + u": the idle pages are black"_s));
+            if (showDrawn) {
+                const QRgb middle = frame.pixel(board3.center());
+                QVERIFY2(!isBlack(middle), qPrintable(at + u": the show is black"_s));
+                keepGrab(frame, u"home-turns-show"_s);
+            }
+
+            if (!idle->isAdvancing() && idle->currentIndex() != shownPage) {
+                const auto kind = [](int page) { return page < 2 ? u"picture"_s : u"video"_s; };
+                turns << kind(shownPage) + u"->"_s + kind(idle->currentIndex());
+                shownPage = idle->currentIndex();
+                keepGrab(frame, u"home-turns-page-%1"_s.arg(shownPage));
+            }
+        }
+        QCOMPARE(turns.size(), 4);
+        QVERIFY(grabs > 30);
     }
 
     void theLastOrderLeavingKeepsTheBoardForHalfASecond()

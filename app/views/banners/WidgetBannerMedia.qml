@@ -23,11 +23,13 @@ Item {
         active: root.active
         paused: root.paused
         videoOutput: video
+        otherVideoOutput: otherVideo
         onReported: (ready, lengthMs) => root.reported(ready, lengthMs)
     }
 
     readonly property bool isVideo: controller.kind === BannerMediaController.Video
     readonly property bool isGif: controller.kind === BannerMediaController.Gif
+    readonly property bool isPicture: controller.kind === BannerMediaController.Picture
     readonly property int horizontalAlignment: controller.alignLeft ? Image.AlignLeft : Image.AlignHCenter
 
     Rectangle {
@@ -41,8 +43,9 @@ Item {
         id: picture
         objectName: "picture"
         anchors.fill: parent
-        visible: !root.isVideo && !root.isGif
-        source: visible ? controller.pictureSource : ""
+        visible: root.isPicture
+        // Loaded while hidden too: a slot is shown once its picture is.
+        source: root.isPicture ? controller.pictureSource : ""
         fillMode: Image.PreserveAspectCrop
         horizontalAlignment: root.horizontalAlignment
         // A picture decoded ahead of time is there in the first frame.
@@ -58,7 +61,7 @@ Item {
         id: gif
         anchors.fill: parent
         visible: root.isGif
-        source: visible ? controller.source : ""
+        source: root.isGif ? controller.source : ""
         paused: root.paused
         fillMode: Image.PreserveAspectCrop
         horizontalAlignment: root.horizontalAlignment
@@ -70,7 +73,15 @@ Item {
     VideoOutput {
         id: video
         anchors.fill: parent
-        visible: root.isVideo && controller.playerAttached
+        visible: root.isVideo && controller.playerAttached && controller.shownOutput === 0
+        fillMode: VideoOutput.PreserveAspectCrop
+    }
+
+    // The next round of the video gets ready here while the last one ends.
+    VideoOutput {
+        id: otherVideo
+        anchors.fill: parent
+        visible: root.isVideo && controller.playerAttached && controller.shownOutput === 1
         fillMode: VideoOutput.PreserveAspectCrop
     }
 }

@@ -65,12 +65,11 @@ QCoro::Task<Opening> waitUntilOpened(QMediaPlayer *player)
     }
 }
 
-// Settles once the player's output has been given a frame to draw, so the
-// view reports ready only when it shows the video; a player that is paused
-// or has no output settles after a while anyway.
-QCoro::Task<> waitForFirstFrame(QMediaPlayer *player)
+// Settles once the output has been given a frame to draw, so the view
+// reports ready only when it shows the video; a player that is paused or
+// has no output settles after a while anyway.
+QCoro::Task<> waitForFirstFrame(QPointer<QVideoSink> sink)
 {
-    QVideoSink *sink = player->videoSink();
     if (!sink)
         co_return;
     Completion<> shown;
@@ -83,6 +82,15 @@ QCoro::Task<> waitForFirstFrame(QMediaPlayer *player)
     try {
         co_await waitWithTimeout(shown, firstFrameLimit, u"first frame"_s);
     } catch (const TimeoutError &) { }
+}
+
+// The sink behind a VideoOutput item (its invokable, as QMediaPlayer finds it).
+QPointer<QVideoSink> sinkOf(QObject *output)
+{
+    QVideoSink *sink = nullptr;
+    if (output)
+        QMetaObject::invokeMethod(output, "videoSink", Q_RETURN_ARG(QVideoSink *, sink));
+    return sink;
 }
 
 } // namespace
@@ -144,16 +152,18 @@ void BannerMediaController::setPaused(bool paused)
         return;
     if (paused)
         m_player->pause();
+    else if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+        playNextRound();
     else
         m_player->play();
 }
 
-void BannerMediaController::setVideoOutput(QObject *output)
+void BannerMediaController::setOutput(int index, QObject *output)
 {
-    if (output == m_videoOutput)
+    if (output == m_outputs[index])
         return;
-    m_videoOutput = output;
-    if (m_player)
+    m_outputs[index] = output;
+    if (m_player && index == m_shownOutput)
         m_player->setVideoOutput(output);
     emit videoOutputChanged();
 }
@@ -327,7 +337,8 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
             const qint64 length = player->duration();
             QMediaPlayer *attached = player.get();
             attachPlayer(std::move(player));
-            co_await waitForFirstFrame(attached);
+            const QPointer<QVideoSink> sink = sinkOf(shownOutputObject());
+            co_await waitForFirstFrame(sink);
             if (self && isCurrentRequest(requestId) && m_player.get() == attached)
                 setReady(true, length);
             co_return true;
@@ -363,22 +374,69 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
 void BannerMediaController::attachPlayer(std::unique_ptr<QMediaPlayer> player)
 {
     m_player = std::move(player);
-    // Looping by hand: the ffmpeg backend of Qt 6.4 stops at the end of the
-    // media whatever `loops` says.
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
-        [player = m_player.get()](QMediaPlayer::MediaStatus status) {
-            if (status != QMediaPlayer::EndOfMedia)
-                return;
-            player->setPosition(0);
-            player->play();
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
+        [this, player = m_player.get()](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia && player == m_player.get() && !m_paused)
+                playNextRound();
         });
-    m_player->setVideoOutput(m_videoOutput.data());
+    m_player->setVideoOutput(shownOutputObject());
     if (!m_paused)
         m_player->play();
     emit playerAttachedChanged();
 }
 
-std::unique_ptr<QMediaPlayer> BannerMediaController::takePlayer()
+// Looping by hand: the ffmpeg backend of Qt 6.4 stops at the end of the
+// media whatever `loops` says, and seeking back to the start can block the
+// UI thread for many seconds inside the decoder. So every round plays on a
+// fresh player, made ready in the output that is not shown while the last
+// frame of the round before stays on screen, and shown from its first frame.
+QCoro::Task<> BannerMediaController::playNextRound()
+{
+    if (m_nextRoundStarting || !m_player || m_disposed)
+        co_return;
+    m_nextRoundStarting = true;
+    const QPointer<BannerMediaController> self(this);
+    const quint64 requestId = m_requestId;
+    const QString prefix = viewPrefix();
+    const QString source = sourceLabel();
+    auto next = std::make_unique<QMediaPlayer>();
+    next->setSource(this->source());
+    const bool opened = co_await waitUntilOpened(next.get()) == Opening::opened;
+    const auto current = [&] { return self && isCurrentRequest(requestId) && m_player; };
+    const auto dropNext = [&] {
+        if (self)
+            m_nextRoundStarting = false;
+        ToolsVideoBanner::disposeControllerSafely(
+            std::move(next), prefix, u"next round not needed"_s, source);
+    };
+    if (!opened || !current() || m_paused) {
+        dropNext();
+        co_return;
+    }
+    const int target = m_outputs[1 - m_shownOutput] ? 1 - m_shownOutput : m_shownOutput;
+    next->setVideoOutput(m_outputs[target].data());
+    next->play();
+    QMediaPlayer *starting = next.get();
+    const QPointer<QVideoSink> sink = sinkOf(m_outputs[target]);
+    co_await waitForFirstFrame(sink);
+    if (!current()) {
+        dropNext();
+        co_return;
+    }
+    m_nextRoundStarting = false;
+    // With a single output both players draw to it: the old one keeps it.
+    std::unique_ptr<QMediaPlayer> finished = takePlayer(target != m_shownOutput);
+    if (target != m_shownOutput) {
+        m_shownOutput = target;
+        emit shownOutputChanged();
+    }
+    m_detachDiagnostics = ToolsVideoBanner::attachDiagnosticListener(starting, prefix, source);
+    attachPlayer(std::move(next));
+    ToolsVideoBanner::disposeControllerSafely(
+        std::move(finished), prefix, u"round played"_s, source);
+}
+
+std::unique_ptr<QMediaPlayer> BannerMediaController::takePlayer(bool detachOutput)
 {
     if (m_detachDiagnostics)
         std::exchange(m_detachDiagnostics, nullptr)();
@@ -386,7 +444,8 @@ std::unique_ptr<QMediaPlayer> BannerMediaController::takePlayer()
         return nullptr;
     auto player = std::move(m_player);
     // The view's output stops drawing this player now, whenever it is released.
-    player->setVideoOutput(static_cast<QObject *>(nullptr));
+    if (detachOutput)
+        player->setVideoOutput(static_cast<QObject *>(nullptr));
     if (!m_disposed)
         emit playerAttachedChanged();
     return player;

@@ -34,6 +34,12 @@ class BannerMediaController : public QQuickItem
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool paused READ isPaused WRITE setPaused NOTIFY pausedChanged)
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
+    // A second output: each round of a looping video plays on a fresh
+    // player, which gets ready in the output not shown.
+    Q_PROPERTY(QObject *otherVideoOutput READ otherVideoOutput WRITE setOtherVideoOutput NOTIFY
+            videoOutputChanged)
+    // Which output is shown: 0 the first, 1 the other.
+    Q_PROPERTY(int shownOutput READ shownOutput NOTIFY shownOutputChanged)
     Q_PROPERTY(Kind kind READ kind NOTIFY creativeChanged)
     Q_PROPERTY(QUrl source READ source NOTIFY creativeChanged)
     Q_PROPERTY(QUrl pictureSource READ pictureSource NOTIFY creativeChanged)
@@ -68,8 +74,11 @@ public:
     bool isPaused() const { return m_paused; }
     void setPaused(bool paused);
 
-    QObject *videoOutput() const { return m_videoOutput; }
-    void setVideoOutput(QObject *output);
+    QObject *videoOutput() const { return m_outputs[0]; }
+    void setVideoOutput(QObject *output) { setOutput(0, output); }
+    QObject *otherVideoOutput() const { return m_outputs[1]; }
+    void setOtherVideoOutput(QObject *output) { setOutput(1, output); }
+    int shownOutput() const { return m_shownOutput; }
 
     Kind kind() const;
     QUrl source() const;
@@ -97,6 +106,7 @@ signals:
     void activeChanged();
     void pausedChanged();
     void videoOutputChanged();
+    void shownOutputChanged();
     void playerAttachedChanged();
 
 protected:
@@ -108,9 +118,12 @@ private:
     void setReady(bool ready, std::optional<qint64> lengthMs = std::nullopt);
     QCoro::Task<> restartVideo(QString reason);
     QCoro::Task<bool> startPlayer(quint64 requestId);
+    void setOutput(int index, QObject *output);
+    QObject *shownOutputObject() const { return m_outputs[m_shownOutput]; }
     void attachPlayer(std::unique_ptr<QMediaPlayer> player);
+    QCoro::Task<> playNextRound();
     QCoro::Task<> releasePlayer(QString reason);
-    std::unique_ptr<QMediaPlayer> takePlayer();
+    std::unique_ptr<QMediaPlayer> takePlayer(bool detachOutput = true);
     void reportGifLength();
     bool isCurrentRequest(quint64 requestId) const;
     QUrl playerSource() const;
@@ -122,7 +135,9 @@ private:
     bool m_active = false;
     bool m_paused = false;
     bool m_complete = true; // false while QML builds the view
-    QPointer<QObject> m_videoOutput;
+    QPointer<QObject> m_outputs[2];
+    int m_shownOutput = 0;
+    bool m_nextRoundStarting = false;
 
     std::unique_ptr<QMediaPlayer> m_player;
     std::function<void()> m_detachDiagnostics;

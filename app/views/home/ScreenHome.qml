@@ -122,6 +122,8 @@ Rectangle {
             width: spanWidth
             height: parent ? parent.height : 0
             marketingSpan: true
+            // The panes below show until the show has a page to show.
+            visible: controller.pageReady
         }
     }
 }

@@ -216,6 +216,10 @@ QCoro::Task<> EqScreenPaneController::preloadPicture(QString path)
 
 void EqScreenPaneController::pageChanged(bool ready, qint64 lengthMs)
 {
+    if (ready != m_pageReady) {
+        m_pageReady = ready;
+        emit pageReadyChanged();
+    }
     if (!m_marketingSpan || !ready || lengthMs <= 0)
         return;
     inject<ServiceMarketingActions>()->reportVideoDuration(std::chrono::milliseconds(lengthMs));
@@ -232,6 +236,11 @@ void EqScreenPaneController::rebuild()
     PaneContent content = choosePaneContent(input, *m_resolver);
     if (content == m_content && m_queueExitHold == m_shownQueueExitHold)
         return;
+    // Another view will report its own page.
+    if (content.kind != m_content.kind && m_pageReady) {
+        m_pageReady = false;
+        emit pageReadyChanged();
+    }
     m_content = std::move(content);
     m_shownQueueExitHold = m_queueExitHold;
     emit contentChanged();

@@ -41,6 +41,9 @@ class EqScreenPaneController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showPaginator READ showPaginator NOTIFY contentChanged)
     Q_PROPERTY(QVariant idlePages READ idlePagesValue NOTIFY contentChanged)
     Q_PROPERTY(bool queueExitHold READ queueExitHold NOTIFY contentChanged)
+    // The banner slot's current page can be seen (a marketing span is drawn
+    // only from then on, so it never opens black).
+    Q_PROPERTY(bool pageReady READ isPageReady NOTIFY pageReadyChanged)
 
 public:
     // PaneContentKind for the views, in its order.
@@ -81,6 +84,7 @@ public:
     // The carousel's current page (lengthMs ≤ 0: no video length); a
     // marketing span passes a video's length on to the show.
     Q_INVOKABLE void pageChanged(bool ready, qint64 lengthMs);
+    bool isPageReady() const { return m_pageReady; }
 
     void classBegin() override { m_complete = false; }
     void componentComplete() override;
@@ -88,6 +92,7 @@ public:
 signals:
     void inputChanged();
     void contentChanged();
+    void pageReadyChanged();
 
 private:
     bool hasOrders() const { return m_dynamic && m_orderCount > 0; }
@@ -120,4 +125,5 @@ private:
     ViewTimer m_queueExitTimer;
     PaneContent m_content;
     bool m_shownQueueExitHold = false;
+    bool m_pageReady = false;
 };
