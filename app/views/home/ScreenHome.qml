@@ -51,7 +51,7 @@ Rectangle {
                 objectName: key
                 x: paneX
                 width: paneWidth
-                height: paneRow.height
+                height: parent ? parent.height : 0
 
                 WidgetEqScreenPane {
                     anchors.fill: parent
@@ -100,7 +100,7 @@ Rectangle {
                 objectName: "clockFooter"
                 x: paneX
                 width: paneWidth
-                height: footerRow.height
+                height: parent ? parent.height : 0
                 paneIndex: index
             }
         }
