@@ -4,12 +4,24 @@
 //   - frame intervals (p50, p99, worst) of a 5760 x 1080 home screen with
 //     three panes (the queue; a portrait picture beside the queue; idle
 //     pages showing a 1080p and a 640 x 360 video side by side), both videos
-//     playing: first at rest, then with a card flying on each queue pane the
-//     whole time (one flight after the other), beside the same figures of a
-//     bare window of the same size that only moves one card-sized rectangle
-//     (the renderer's floor here), and of a bare window of the same size
-//     that only plays the same two videos at the same size (the floor with
-//     the videos' decoding and upload);
+//     playing: first at rest (home_three_panes_videos), then with flights
+//     the whole measured time (home_three_panes_videos_flight): each round
+//     makes the oldest order in progress ready and waits until its card has
+//     taken off and landed on both queue panes, then the next round starts;
+//     a round whose card does not take off, does not land in time or snaps
+//     to its slot instead of landing ends the flights and says which and
+//     why. Beside them the same figures of a bare window of the same size
+//     that only moves one card-sized rectangle (floor_5760, the renderer's
+//     floor here) and of a bare window of the same size that only plays the
+//     same two videos at the same size (floor_5760_two_videos, the floor
+//     with the videos' decoding and upload), and the p50 and p99 of the
+//     flights over those of the two videos' floor
+//     (home_flight_to_video_floor_frame_*_ratio) and the p99 over the
+//     renderer's floor (home_to_floor_frame_p99_ratio). In each part the
+//     videos' ends are counted (*_ends): looping cleanly, a video ends about
+//     once per its length; ending more than twice as often, its restarts
+//     are not taking and flood the event loop, and the part stops there and
+//     says so;
 //     ORVANTA_SCREENSHOT_DIR keeps a grab of the scene;
 //   - the latency from the sim publishing a queue to the first frame that
 //     shows it, over 300 updates (BENCH_UPDATES changes the 300): a board
@@ -57,6 +69,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <atomic>
@@ -80,8 +93,10 @@ Rectangle {
     }
 })";
 
-// The same two videos in a bare window, looped by hand as the board does
-// (the backend stops at the end).
+// The same two videos in a bare window, looped by hand as the board loops
+// them (the backend stops at the end), but restarted on the next turn of the
+// event loop: restarted from inside the notification of the end, the
+// backend reports the end again at once, over and over.
 const QByteArray videoFloorScene = R"(
 import QtQuick
 import QtMultimedia
@@ -97,13 +112,15 @@ Rectangle {
         MediaPlayer {
             id: player
             videoOutput: output
+            function restart() {
+                setPosition(0)
+                play()
+            }
             onMediaStatusChanged: {
                 if (mediaStatus === MediaPlayer.LoadedMedia)
                     play()
-                if (mediaStatus === MediaPlayer.EndOfMedia) {
-                    setPosition(0)
-                    play()
-                }
+                if (mediaStatus === MediaPlayer.EndOfMedia)
+                    Qt.callLater(restart)
             }
         }
         VideoOutput {
@@ -185,6 +202,69 @@ int playingVideos(QQuickItem *root)
     return playing;
 }
 
+QList<QMediaPlayer *> bannerPlayers(QQuickItem *root)
+{
+    QList<QMediaPlayer *> players;
+    for (BannerMediaController *media : itemsOfType<BannerMediaController>(root)) {
+        if (media->player())
+            players << media->player();
+    }
+    return players;
+}
+
+// The ends of the players' media from construction on. The players are
+// restarted at their end, so each ends about once per its length; restarts
+// that do not take show as many more ends than that (then they come by the
+// thousand a second, the event loop does little else and the memory grows
+// until the system kills the process: nothing measured then is worth it).
+class VideoEnds
+{
+public:
+    explicit VideoEnds(const QList<QMediaPlayer *> &players)
+    {
+        m_clock.start();
+        for (QMediaPlayer *player : players) {
+            m_players << player;
+            QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &m_context,
+                [this](QMediaPlayer::MediaStatus status) {
+                    if (status == QMediaPlayer::EndOfMedia)
+                        ++m_ends;
+                });
+        }
+    }
+
+    // More than twice the ends that the lengths of the media allow.
+    bool restartsFail() const { return m_ends > 2 * mostEnds(); }
+
+    // The count as a figure, and a word when the restarts did not take.
+    void report(const char *scene) const
+    {
+        figure((std::string(scene) + "_ends").c_str(), m_ends, "ends");
+        if (restartsFail())
+            std::fprintf(stderr,
+                "%s: the videos ended %d times in %.1f s, where their lengths allow about %d: "
+                "their restarts at the end did not take\n",
+                scene, m_ends, m_clock.elapsed() / 1000.0, mostEnds());
+    }
+
+private:
+    int mostEnds() const
+    {
+        const qint64 elapsed = m_clock.elapsed();
+        int most = 0;
+        for (const QPointer<QMediaPlayer> &player : m_players) {
+            if (player && player->duration() > 0)
+                most += int(elapsed / player->duration()) + 1;
+        }
+        return most;
+    }
+
+    QElapsedTimer m_clock;
+    QObject m_context;
+    QList<QPointer<QMediaPlayer>> m_players;
+    int m_ends = 0;
+};
+
 // The board's store fed as the point of sale would, without a link.
 void registerLocalStore(QTemporaryDir &cacheDir)
 {
@@ -202,27 +282,68 @@ void registerLocalStore(QTemporaryDir &cacheDir)
     HomeStore::storePlugin();
 }
 
-// Flights on both queue panes, one after the other, for `duration`;
-// returns how many flew.
-int flyFor(std::chrono::milliseconds duration, QueueBoardController &first,
-    QueueBoardController &second, QStringList &inProgress, QStringList &ready, int &next)
+// Whether a board's card landed since reset(): it stood full size on its
+// ready slot after the travel (a snap takes the card away without that).
+class Landing
 {
+public:
+    explicit Landing(QueueBoardController &board)
+    {
+        QObject::connect(&board, &QueueBoardController::flyerChanged, &m_context, [this, &board] {
+            const std::optional<QueueFlyer> &flyer = board.flyer();
+            if (flyer && flyer->atTarget() && flyer->scale() == 1.0)
+                m_landed = true;
+        });
+    }
+
+    void reset() { m_landed = false; }
+    bool landed() const { return m_landed; }
+
+private:
+    QObject m_context;
+    bool m_landed = false;
+};
+
+// Flights on both queue panes, one after the other, for `duration`, or
+// until the videos' restarts fail; returns how many landed on both.
+int flyFor(std::chrono::milliseconds duration, QueueBoardController &first,
+    QueueBoardController &second, QStringList &inProgress, QStringList &ready, int &next,
+    const VideoEnds &ends)
+{
+    Landing firstLanding(first);
+    Landing secondLanding(second);
+    const auto flying
+        = [&] { return first.transitions().isFlying() || second.transitions().isFlying(); };
     QElapsedTimer timer;
     timer.start();
     int flights = 0;
     while (timer.elapsed() < duration.count()) {
         // The oldest order in progress becomes ready, a new one comes in and
         // the oldest ready one is collected.
-        ready << inProgress.takeFirst();
+        const QString order = inProgress.takeFirst();
+        ready << order;
         if (ready.size() > 10)
             ready.removeFirst();
         inProgress << QString::number(next++);
+        firstLanding.reset();
+        secondLanding.reset();
         HomeStore::applyQueue(inProgress, ready);
-        if (!runUntil([&] { return first.transitions().isFlying(); }, 2s)
-            || !runUntil(
-                [&] { return !first.transitions().isFlying() && !second.transitions().isFlying(); },
-                8s)) {
-            std::fprintf(stderr, "flight %d did not start or end\n", flights + 1);
+        const auto tookOff
+            = [&] { return first.transitions().isFlying() && second.transitions().isFlying(); };
+        const char *failure = nullptr;
+        if (!runUntil([&] { return tookOff() || ends.restartsFail(); }, 2s))
+            failure = "the card did not take off on both panes within 2 s";
+        else if (!runUntil([&] { return !flying() || ends.restartsFail(); }, 8s))
+            failure = "the card did not land within 8 s";
+        else if (ends.restartsFail())
+            failure = "stopped, the videos' restarts fail";
+        else if (!firstLanding.landed() || !secondLanding.landed())
+            failure = "the card snapped to its slot instead of landing";
+        if (failure) {
+            std::fprintf(stderr, "flight %d (order %s): %s (first pane %s, second %s)\n",
+                flights + 1, qPrintable(order), failure,
+                firstLanding.landed() ? "landed" : "did not land",
+                secondLanding.landed() ? "landed" : "did not land");
             break;
         }
         ++flights;
@@ -230,7 +351,18 @@ int flyFor(std::chrono::milliseconds duration, QueueBoardController &first,
     return flights;
 }
 
-void measureHomeFrames(std::chrono::milliseconds duration, const QList<double> &floor)
+double p50(const QList<double> &sorted)
+{
+    return sorted.at(sorted.size() / 2);
+}
+
+double p99(const QList<double> &sorted)
+{
+    return sorted.at(sorted.size() * 99 / 100);
+}
+
+void measureHomeFrames(
+    std::chrono::milliseconds duration, const QList<double> &floor, const QList<double> &videoFloor)
 {
     HomeStore::applyAppConfig(threePanes);
     QStringList inProgress;
@@ -264,31 +396,53 @@ void measureHomeFrames(std::chrono::milliseconds duration, const QList<double> &
     runFor(2s);
     keepGrab(view->grabWindow(), u"bench-home-three-panes"_s);
 
-    const QList<double> still = frameIntervals(*view, duration);
+    QList<double> still;
+    {
+        const VideoEnds ends(bannerPlayers(root));
+        SwapStamps stamps(*view);
+        runUntil([&] { return ends.restartsFail(); }, duration);
+        still = stamps.intervals();
+        ends.report("home_three_panes_videos");
+        if (ends.restartsFail()) {
+            reportFrames("home_three_panes_videos", still);
+            std::fprintf(stderr, "three panes: stopped, no flights: the videos' restarts fail\n");
+            return;
+        }
+    }
+
+    const VideoEnds flightEnds(bannerPlayers(root));
     SwapStamps stamps(*view);
     const int videos = playingVideos(root);
-    const int flights = flyFor(duration, *first, *second, inProgress, ready, next);
+    QElapsedTimer flying;
+    flying.start();
+    const int flights = flyFor(duration, *first, *second, inProgress, ready, next, flightEnds);
+    const qint64 flown = flying.elapsed();
     const QList<double> home = stamps.intervals();
+    flightEnds.report("home_three_panes_videos_flight");
     figure("three_panes_videos_playing", std::min(videos, playingVideos(root)), "videos");
     figure("three_panes_flights", flights, "flights");
-    figure("three_panes_flights_per_second", flights * 1000.0 / duration.count(), "flights/s");
-    reportFrames("floor_5760", floor);
+    figure("three_panes_flights_per_second", flights * 1000.0 / flown, "flights/s");
     reportFrames("home_three_panes_videos", still);
     reportFrames("home_three_panes_videos_flight", home);
     if (floor.size() >= 10 && home.size() >= 10)
-        figure("home_to_floor_frame_p99_ratio",
-            home.at(home.size() * 99 / 100) / floor.at(floor.size() * 99 / 100), "x");
+        figure("home_to_floor_frame_p99_ratio", p99(home) / p99(floor), "x");
+    if (videoFloor.size() >= 10 && home.size() >= 10) {
+        figure("home_flight_to_video_floor_frame_p50_ratio", p50(home) / p50(videoFloor), "x");
+        figure("home_flight_to_video_floor_frame_p99_ratio", p99(home) / p99(videoFloor), "x");
+    }
 }
 
 void measureThreePanes(std::chrono::milliseconds duration)
 {
     QList<double> floor;
+    QList<double> videoFloor;
     {
         auto view = showScene(floorScene, {}, wideSize);
         if (!view)
             return;
         runFor(2s);
         floor = frameIntervals(*view, duration);
+        reportFrames("floor_5760", floor);
     }
     {
         const auto media = [](const char *file) {
@@ -301,11 +455,14 @@ void measureThreePanes(std::chrono::milliseconds duration)
         if (!view)
             return;
         runFor(3s);
-        reportFrames("floor_5760_two_videos", frameIntervals(*view, duration));
+        const VideoEnds ends(view->rootObject()->findChildren<QMediaPlayer *>());
+        videoFloor = frameIntervals(*view, duration);
+        ends.report("floor_5760_two_videos");
+        reportFrames("floor_5760_two_videos", videoFloor);
     }
     QTemporaryDir cacheDir;
     registerLocalStore(cacheDir);
-    measureHomeFrames(duration, floor);
+    measureHomeFrames(duration, floor, videoFloor);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ServiceRegistry::instance().reset();
 }

@@ -39,15 +39,20 @@ inline void runFor(std::chrono::milliseconds duration)
     loop.exec();
 }
 
-// Handles events until `done` holds; false after `limit`.
+// Handles events until `done` holds, looking at it after each batch of
+// events and at least every 5 ms; false after `limit`. The thread sleeps
+// between events (processEvents with a time limit would not wait for them,
+// and the loop would take a whole core from the scene it measures).
 inline bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(5);
     while (!done()) {
         if (timer.elapsed() > limit.count())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
