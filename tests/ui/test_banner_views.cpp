@@ -231,6 +231,42 @@ private slots:
         keepGrab(grab(), u"after-turns-"_s + files.join(u'-'));
     }
 
+    // A video longer on screen than it lasts plays round after round, each
+    // on a fresh player that takes over at its first frame: never black
+    // between two rounds, and still moving after them.
+    void aLoopingVideoPlaysRoundAfterRoundWithoutBlack()
+    {
+        auto *carousel = showCarousel({ sampleCreative(u"clip-landscape.mp4"_s) }, 10000);
+        QVERIFY(carousel);
+        QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 15000);
+        auto *media = itemsOfType<BannerMediaController>(m_view->rootObject()).value(0);
+        QVERIFY(media);
+
+        const QPoint centre(480, 270);
+        QList<QRgb> centres;
+        QList<QMediaPlayer *> players { media->player() };
+        const auto connection = connect(
+            m_view.get(), &QQuickWindow::frameSwapped, m_view.get(),
+            [&] {
+                centres << grab().pixel(centre);
+                if (media->player() && media->player() != players.last())
+                    players << media->player();
+            },
+            Qt::QueuedConnection);
+        // The clip lasts 3 s: two rounds after the first.
+        QTRY_VERIFY_WITH_TIMEOUT(players.size() >= 3, 30000);
+        disconnect(connection);
+
+        for (qsizetype i = 0; i < centres.size(); ++i)
+            QVERIFY2(!isBlack(centres.at(i)),
+                qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+        QImage first;
+        QTRY_VERIFY_WITH_TIMEOUT(!isBlack((first = grab()).pixel(480, 100)), 5000);
+        QTest::qWait(500);
+        QVERIFY2(changedPixels(first, grab(), QRect(0, 0, 960, 540)) > 50,
+            "the video does not move after its rounds");
+    }
+
     // A picture decoded ahead of time is there when the view is made, so it
     // is drawn in the view's first frame; one that was not is loaded after.
     void aPreloadedPictureIsDrawnInTheFirstFrame_data()
