@@ -212,11 +212,12 @@ QList<QMediaPlayer *> bannerPlayers(QQuickItem *root)
     return players;
 }
 
-// The ends of the players' media from construction on. The players are
-// restarted at their end, so each ends about once per its length; restarts
-// that do not take show as many more ends than that (then they come by the
-// thousand a second, the event loop does little else and the memory grows
-// until the system kills the process: nothing measured then is worth it).
+// The ends of the given players' media from construction on. Each round of
+// a video ends about once per its length (the board plays the next round
+// on a fresh player); restarts at the end that do not take show as many
+// more ends than that (then they come by the thousand a second, the event
+// loop does little else and the memory grows until the system kills the
+// process: nothing measured then is worth it).
 class VideoEnds
 {
 public:
@@ -224,7 +225,7 @@ public:
     {
         m_clock.start();
         for (QMediaPlayer *player : players) {
-            m_players << player;
+            m_lengths << player->duration();
             QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &m_context,
                 [this](QMediaPlayer::MediaStatus status) {
                     if (status == QMediaPlayer::EndOfMedia)
@@ -252,16 +253,16 @@ private:
     {
         const qint64 elapsed = m_clock.elapsed();
         int most = 0;
-        for (const QPointer<QMediaPlayer> &player : m_players) {
-            if (player && player->duration() > 0)
-                most += int(elapsed / player->duration()) + 1;
+        for (const qint64 length : m_lengths) {
+            if (length > 0)
+                most += int(elapsed / length) + 1;
         }
         return most;
     }
 
     QElapsedTimer m_clock;
     QObject m_context;
-    QList<QPointer<QMediaPlayer>> m_players;
+    QList<qint64> m_lengths; // of the players given, in ms
     int m_ends = 0;
 };
 

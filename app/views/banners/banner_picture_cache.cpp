@@ -38,10 +38,7 @@ QImage BannerPictureCache::load(const QString &path)
 {
     if (QImage kept = find(path); !kept.isNull())
         return kept;
-    const Decoded decoded = decode(path);
-    if (!decoded.image.isNull())
-        keep(path, decoded);
-    return decoded.image;
+    return decode(path).image;
 }
 
 qsizetype BannerPictureCache::bytes() const
@@ -65,7 +62,7 @@ BannerPictureCache::Decoded BannerPictureCache::decode(const QString &path)
 
 void BannerPictureCache::keep(const QString &path, const Decoded &decoded)
 {
-    if (decoded.image.sizeInBytes() > byteLimit)
+    if (decoded.image.sizeInBytes() > m_byteLimit)
         return;
     const QMutexLocker lock(&m_mutex);
     if (const auto old = m_entries.constFind(path); old != m_entries.cend())
@@ -77,7 +74,7 @@ void BannerPictureCache::keep(const QString &path, const Decoded &decoded)
 
 void BannerPictureCache::evictBeyondLimit()
 {
-    while (m_bytes > byteLimit && !m_entries.isEmpty()) {
+    while (m_bytes > m_byteLimit && !m_entries.isEmpty()) {
         auto oldest = m_entries.begin();
         for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry)
             if (entry->lastUse < oldest->lastUse)
