@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 // A virtual X display of its own for a test, with a monitor layout of the
 // test's choice: one large Xvfb screen divided into monitors by xrandr.
@@ -26,22 +23,23 @@ public:
             m_error = QStringLiteral("Xvfb or xrandr is not installed");
             return;
         }
-        for (int number = 140; number < 200 && m_name.isEmpty(); ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            const QString name = QStringLiteral(":%1").arg(number);
-            m_server.start(xvfb,
-                { name, QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                    QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp") });
-            if (!m_server.waitForStarted())
-                break;
-            if (waitUntilAccepting(name))
-                m_name = name;
-            else
-                stop();
-        }
+        // Xvfb picks a free display itself and names it on its output once
+        // it accepts connections: two tests starting at once can never end
+        // up on one server (one of them would lose it when the other ends).
+        m_server.start(xvfb,
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"),
+                QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        QByteArray number;
+        while (!number.endsWith('\n') && m_server.waitForReadyRead(30000))
+            number += m_server.readAllStandardOutput();
+        bool isNumber = false;
+        number.trimmed().toInt(&isNumber);
+        if (isNumber && m_server.state() == QProcess::Running)
+            m_name = u':' + QString::fromLatin1(number.trimmed());
+        else
+            stop();
         if (m_name.isEmpty())
             m_error = QStringLiteral("Xvfb did not start");
     }
@@ -89,21 +87,6 @@ public:
     }
 
 private:
-    bool waitUntilAccepting(const QString &name)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (m_server.state() != QProcess::Running)
-                return false;
-            QProcess probe;
-            probe.start(QStringLiteral("xrandr"),
-                { QStringLiteral("-display"), name, QStringLiteral("-q") });
-            if (probe.waitForFinished(5000) && probe.exitCode() == 0)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
     bool xrandr(QStringList arguments)
     {
         QProcess process;
