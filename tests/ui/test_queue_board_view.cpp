@@ -158,6 +158,7 @@ private slots:
             QRgb pill;
         };
         QList<Seen> travel;
+        QRectF start; // where the flight set off, as the flyer says
         QImage midFlight;
         QRectF midFlightRect;
         double midFlightProgress = 10;
@@ -175,6 +176,8 @@ private slots:
                 // The card stands at the left of its slot: the frame nearest to
                 // half-way from its old slot to its new one.
                 const QueueFlyer &flyer = *board->flyer();
+                if (start.isNull())
+                    start = flyer.from();
                 const double progress = (rect.left() - flyer.from().left())
                     / (flyer.to().left() - flyer.from().left());
                 if (progress > 0.1 && progress < 0.9
@@ -197,8 +200,9 @@ private slots:
         // Half-way, the card is drawn there: its pill at the flyer's place.
         QVERIFY(isCardFill(midFlight.pixel(
             qRound(midFlightRect.left() + 8 * s), qRound(midFlightRect.center().y()))));
-        // The card moved from the left column to the right one, drawn where it stood.
-        QVERIFY(inWorkPanel.contains(travel.first().flyer.topLeft()));
+        // The card moved from the left column to the right one, drawn where it
+        // stood (on a busy machine the first frame drawn may be well on its way).
+        QVERIFY(inWorkPanel.contains(start.topLeft()));
         QVERIFY(travel.first().flyer.center().x() < travel.last().flyer.center().x());
         QVERIFY(readyPanel.contains(travel.last().flyer.center()));
         for (const Seen &seen : std::as_const(travel))

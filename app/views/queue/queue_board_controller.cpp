@@ -373,6 +373,9 @@ Completion<> QueueBoardController::travel(
         [this](const QVariant &value) { setFlyerRect(value.toRectF()); });
     connect(m_travel.get(), &QVariantAnimation::finished, this,
         [arrived]() mutable { arrived.complete(); });
+    // Until the animation's first tick the card stands where it sets off,
+    // not at its target.
+    setFlyerRect(from);
     m_travel->start();
     return arrived;
 }
