@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +99,34 @@ private:
 
     QImage grab() { return m_view->grabWindow(); }
 
+    // The middle of the slot in every frame drawn until `done` holds (or
+    // for at most `limit`); `seen` looks at each one as it comes.
+    QList<QRgb> centresUntil(
+        const std::function<bool()> &done, int limitMs, const std::function<void(QRgb)> &seen = {})
+    {
+        QList<QRgb> centres;
+        const auto connection = connect(
+            m_view.get(), &QQuickWindow::frameSwapped, m_view.get(),
+            [&] {
+                centres << grab().pixel(480, 270);
+                if (seen)
+                    seen(centres.last());
+            },
+            Qt::QueuedConnection);
+        static_cast<void>(QTest::qWaitFor(done, limitMs));
+        disconnect(connection);
+        return centres;
+    }
+
+    // Which frame is black, if one is.
+    static QString blackFrame(const QList<QRgb> &centres)
+    {
+        for (qsizetype i = 0; i < centres.size(); ++i)
+            if (isBlack(centres.at(i)))
+                return u"frame %1 of %2 is black"_s.arg(i).arg(centres.size());
+        return {};
+    }
+
     // Turns fall on wall-clock multiples of the interval, so any interval
     // may come due during a test: one that looks at a page holds it still.
     void holdPagesStill()
@@ -152,30 +181,20 @@ private slots:
         QVERIFY(carousel);
         QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 10000);
 
-        const QPoint centre(480, 270);
-        const QRgb picture = grab().pixel(centre);
+        const QRgb picture = grab().pixel(480, 270);
         // Every frame until the video page has been shown for a while.
-        QList<QRgb> centres;
         QList<QRgb> heldCentres;
         int framesOnVideo = 0;
-        const auto connection = connect(
-            m_view.get(), &QQuickWindow::frameSwapped, m_view.get(),
-            [&] {
-                const QRgb shown = grab().pixel(centre);
-                centres << shown;
+        const QList<QRgb> centres = centresUntil([&] { return framesOnVideo >= 10; }, 20000,
+            [&](QRgb shown) {
                 if (carousel->holding())
                     heldCentres << shown;
                 if (carousel->currentIndex() == 1 && !carousel->isAdvancing())
                     ++framesOnVideo;
-            },
-            Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(framesOnVideo >= 10, 20000);
-        disconnect(connection);
-
+            });
+        QVERIFY(framesOnVideo >= 10);
         QVERIFY(centres.size() > 10);
-        for (qsizetype i = 0; i < centres.size(); ++i)
-            QVERIFY2(!isBlack(centres.at(i)),
-                qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+        QVERIFY2(blackFrame(centres).isEmpty(), qPrintable(blackFrame(centres)));
         // While the video gets ready the slot shows the picture, frozen.
         QVERIFY2(!heldCentres.isEmpty(), "no frame was drawn while holding");
         for (const QRgb held : std::as_const(heldCentres))
@@ -206,28 +225,19 @@ private slots:
         QVERIFY(carousel);
         QTRY_VERIFY_WITH_TIMEOUT(carousel->isReady(0), 15000);
 
-        const QPoint centre(480, 270);
-        QList<QRgb> centres;
         int turns = 0;
         int shown = carousel->currentIndex();
-        const auto connection = connect(
-            m_view.get(), &QQuickWindow::frameSwapped, m_view.get(),
-            [&] {
-                centres << grab().pixel(centre);
+        // Videos dwell for their length (3 and 4 s): there and back again.
+        const QList<QRgb> centres = centresUntil([&] { return turns >= 2; }, 30000,
+            [&](QRgb) {
                 if (!carousel->isAdvancing() && carousel->currentIndex() != shown) {
                     shown = carousel->currentIndex();
                     ++turns;
                 }
-            },
-            Qt::QueuedConnection);
-        // Videos dwell for their length (3 and 4 s): there and back again.
-        QTRY_VERIFY_WITH_TIMEOUT(turns >= 2, 30000);
-        disconnect(connection);
-
+            });
+        QVERIFY(turns >= 2);
         QVERIFY(centres.size() > 10);
-        for (qsizetype i = 0; i < centres.size(); ++i)
-            QVERIFY2(!isBlack(centres.at(i)),
-                qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+        QVERIFY2(blackFrame(centres).isEmpty(), qPrintable(blackFrame(centres)));
         keepGrab(grab(), u"after-turns-"_s + files.join(u'-'));
     }
 
@@ -242,24 +252,15 @@ private slots:
         auto *media = itemsOfType<BannerMediaController>(m_view->rootObject()).value(0);
         QVERIFY(media);
 
-        const QPoint centre(480, 270);
-        QList<QRgb> centres;
         QList<QMediaPlayer *> players { media->player() };
-        const auto connection = connect(
-            m_view.get(), &QQuickWindow::frameSwapped, m_view.get(),
-            [&] {
-                centres << grab().pixel(centre);
+        // The clip lasts 3 s: two rounds after the first.
+        const QList<QRgb> centres = centresUntil([&] { return players.size() >= 3; }, 30000,
+            [&](QRgb) {
                 if (media->player() && media->player() != players.last())
                     players << media->player();
-            },
-            Qt::QueuedConnection);
-        // The clip lasts 3 s: two rounds after the first.
-        QTRY_VERIFY_WITH_TIMEOUT(players.size() >= 3, 30000);
-        disconnect(connection);
-
-        for (qsizetype i = 0; i < centres.size(); ++i)
-            QVERIFY2(!isBlack(centres.at(i)),
-                qPrintable(u"frame %1 of %2 is black"_s.arg(i).arg(centres.size())));
+            });
+        QVERIFY(players.size() >= 3);
+        QVERIFY2(blackFrame(centres).isEmpty(), qPrintable(blackFrame(centres)));
         QImage first;
         QTRY_VERIFY_WITH_TIMEOUT(!isBlack((first = grab()).pixel(480, 100)), 5000);
         QTest::qWait(500);
