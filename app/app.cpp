@@ -5,6 +5,7 @@
 #include "services/link/service_device.h"
 #include "services/link/service_terminals.h"
 #include "services/service_auth.h"
+#include "services/service_freed_memory.h"
 #include "services/service_payloads.h"
 #include "setup_di.h"
 #include "support/app/service_registry.h"
@@ -140,6 +141,7 @@ QCoro::Task<> App::_initServices()
     inject<ServiceDevice>()->init();
     inject<ServiceTerminals>()->init();
     inject<ServiceConnectionHealth>()->init();
+    inject<ServiceFreedMemory>()->start();
     co_return;
 }
 

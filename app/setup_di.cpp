@@ -20,6 +20,7 @@
 #include "services/service_banner_catalog.h"
 #include "services/service_carousel_sync.h"
 #include "services/service_eq_context.h"
+#include "services/service_freed_memory.h"
 #include "services/service_payloads.h"
 #include "services/service_queue_background_sampler.h"
 #include "services/service_url_disk_cache.h"
@@ -61,6 +62,8 @@ void setupDI()
         [] { return std::make_shared<ServiceCarouselSync>(); });
     registry.registerLazySingleton<BannerPictureCache>(
         [] { return std::make_shared<BannerPictureCache>(); });
+    registry.registerLazySingleton<ServiceFreedMemory>(
+        [] { return std::make_shared<ServiceFreedMemory>(inject<Clock>()); });
     registry.registerLazySingleton<ServiceLayoutResolver>(
         [] { return std::make_shared<ServiceLayoutResolver>(); });
     registry.registerLazySingleton<ServiceEqContext>(

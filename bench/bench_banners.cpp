@@ -13,6 +13,7 @@
 #include "sample_media.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_carousel_sync.h"
+#include "services/service_freed_memory.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/register_logger.h"
 #include "view_bench.h"
@@ -189,6 +190,8 @@ int main(int argc, char *argv[])
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
     registry.registerSingleton<BannerPictureCache>(std::make_shared<BannerPictureCache>());
     registry.registerSingleton<ServiceBannerCatalog>(std::make_shared<ServiceBannerCatalog>());
+    registry.registerSingleton<ServiceFreedMemory>(
+        std::make_shared<ServiceFreedMemory>(inject<Clock>()));
 
     measureFrames();
     measureMemory(qEnvironmentVariableIntValue("BENCH_TURNS") > 100

@@ -6,6 +6,7 @@
 #include "sample_media.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_carousel_sync.h"
+#include "services/service_freed_memory.h"
 #include "test_support.h"
 #include "views/banners/banner_carousel_controller.h"
 #include "views/banners/banner_idle_pager_controller.h"
@@ -146,6 +147,8 @@ private slots:
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
         registry.registerSingleton<BannerPictureCache>(std::make_shared<BannerPictureCache>());
         registry.registerSingleton<ServiceBannerCatalog>(std::make_shared<ServiceBannerCatalog>());
+        registry.registerSingleton<ServiceFreedMemory>(
+            std::make_shared<ServiceFreedMemory>(inject<Clock>()));
     }
 
     void cleanup()
@@ -453,6 +456,13 @@ private slots:
         QCOMPARE(released, (QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
         QTRY_COMPARE(ToolsVideoBanner::pendingReleases(), 0);
         QCOMPARE(loggedMessages().filter(u"dispose"_s).size(), 0);
+        // What their decoders freed goes back to the system once, after the
+        // last of them.
+        if (ServiceFreedMemory::isSupported()) {
+            QTRY_COMPARE(inject<ServiceFreedMemory>()->returnsBegun(), 1);
+            QTest::qWait(int(ServiceFreedMemory::settleDelay.count()) + 200);
+            QCOMPARE(inject<ServiceFreedMemory>()->returnsBegun(), 1);
+        }
     }
 
     void removedViewsHandTheirPlayersToTheChain()

@@ -7,6 +7,7 @@
 #include "services/service_banner_catalog.h"
 #include "services/service_carousel_sync.h"
 #include "services/service_eq_context.h"
+#include "services/service_freed_memory.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/tools/host_window_channel.h"
@@ -48,6 +49,8 @@ void registerServices(const QString &profile)
         [] { return std::make_shared<ServiceCarouselSync>(); });
     registry.registerLazySingleton<BannerPictureCache>(
         [] { return std::make_shared<BannerPictureCache>(); });
+    registry.registerLazySingleton<ServiceFreedMemory>(
+        [] { return std::make_shared<ServiceFreedMemory>(inject<Clock>()); });
     registry.registerLazySingleton<ServiceQueueLayout>(
         [] { return std::make_shared<ServiceQueueLayout>(); });
     registry.registerLazySingleton<ServiceLayoutResolver>(

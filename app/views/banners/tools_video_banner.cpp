@@ -1,5 +1,7 @@
 #include "tools_video_banner.h"
 
+#include "services/service_freed_memory.h"
+#include "support/app/service_registry.h"
 #include "support/libs/async/completion.h"
 #include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
@@ -103,6 +105,9 @@ QCoro::Task<> disposeControllerSafely(
     }
     --pendingCount();
     mine.complete();
+    // What the player's decoder threads freed stays with their arenas.
+    if (pendingCount() == 0)
+        inject<ServiceFreedMemory>()->returnSoon();
 }
 
 void scheduleDisposeController(std::unique_ptr<QMediaPlayer> player, QQuickWindow *window,
