@@ -7,6 +7,7 @@
 #include "services/layout/service_layout_resolver.h"
 #include "services/layout/service_queue_layout.h"
 #include "services/link/amqp_service.h"
+#include "services/link/service_clock_offset.h"
 #include "services/link/service_connection_health.h"
 #include "services/link/service_device.h"
 #include "services/link/service_eq_local_config.h"
@@ -74,6 +75,8 @@ void setupDI()
         [] { return std::make_shared<ServiceMarketingActions>(); });
     registry.registerLazySingleton<ServiceConnectionHealth>(
         [] { return std::make_shared<ServiceConnectionHealth>(); });
+    registry.registerLazySingleton<ServiceClockOffset>(
+        [] { return std::make_shared<ServiceClockOffset>(); });
     registry.registerLazySingleton<AmqpService>([] { return std::make_shared<AmqpService>(); });
     registry.registerLazySingleton<ServiceRabbit>([] { return std::make_shared<ServiceRabbit>(); });
     registry.registerLazySingleton<ServiceReconnectManager>(

@@ -2,6 +2,7 @@
 
 #include "configs/app_config.h"
 #include "error_tracking_http_interceptor.h"
+#include "server_date_interceptor.h"
 #include "support/libs/rest/http_client_builder.h"
 #include "typed_answer.h"
 
@@ -12,6 +13,7 @@ AuthRestClient::AuthRestClient(const AppConfig &config)
     , m_client(HttpClientBuilder::instanceClient(QUrl(config.authBaseUrl)))
 {
     ErrorTrackingHttpInterceptor::attach(*m_client);
+    ServerDateInterceptor::attach(*m_client);
 }
 
 QCoro::Task<AuthData> AuthRestClient::getToken(

@@ -3,6 +3,7 @@
 #include "configs/app_config.h"
 #include "error_tracking_http_interceptor.h"
 #include "refresh_token_interceptor.h"
+#include "server_date_interceptor.h"
 #include "support/libs/rest/http_client_builder.h"
 #include "typed_answer.h"
 
@@ -12,6 +13,7 @@ PayloadsRestClient::PayloadsRestClient(const AppConfig &config)
     auto retryClient
         = HttpClientBuilder::instanceClient(baseUrl, {}, &RefreshTokenInterceptor::addBearerHeader);
     ErrorTrackingHttpInterceptor::attach(*retryClient);
+    ServerDateInterceptor::attach(*retryClient);
     m_client = HttpClientBuilder::instanceClient(
         baseUrl,
         [&retryClient](HttpClient &client) {
@@ -19,6 +21,7 @@ PayloadsRestClient::PayloadsRestClient(const AppConfig &config)
         },
         &RefreshTokenInterceptor::addBearerHeader);
     ErrorTrackingHttpInterceptor::attach(*m_client);
+    ServerDateInterceptor::attach(*m_client);
 }
 
 QCoro::Task<RootPayload> PayloadsRestClient::getPayload(const QString &code)

@@ -3,6 +3,7 @@
 #include "configs/app_config.h"
 #include "error_tracking_http_interceptor.h"
 #include "refresh_token_interceptor.h"
+#include "server_date_interceptor.h"
 #include "support/libs/rest/compact_log_interceptor.h"
 #include "support/libs/rest/http_client_builder.h"
 #include "typed_answer.h"
@@ -36,6 +37,7 @@ TerminalsRestClient::TerminalsRestClient(const AppConfig &config)
     auto retryClient = HttpClientBuilder::instanceClient(
         baseUrl, addFilteringLog, &RefreshTokenInterceptor::addBearerHeader, LogType::None);
     ErrorTrackingHttpInterceptor::attach(*retryClient);
+    ServerDateInterceptor::attach(*retryClient);
     m_client = HttpClientBuilder::instanceClient(
         baseUrl,
         [&retryClient](HttpClient &client) {
@@ -44,6 +46,7 @@ TerminalsRestClient::TerminalsRestClient(const AppConfig &config)
         },
         &RefreshTokenInterceptor::addBearerHeader, LogType::None);
     ErrorTrackingHttpInterceptor::attach(*m_client);
+    ServerDateInterceptor::attach(*m_client);
 }
 
 QCoro::Task<ConnectResponse> TerminalsRestClient::sendConnect(

@@ -7,6 +7,7 @@
 #include "configs/app_config.h"
 #include "rabbit_broker.h"
 #include "services/link/amqp_service.h"
+#include "services/link/service_clock_offset.h"
 #include "services/link/service_connection_health.h"
 #include "services/link/service_rabbit.h"
 #include "services/link/service_terminals.h"
@@ -287,6 +288,31 @@ private slots:
         publish(contextMessage(14, QString()));
         QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 14; }, 20000));
         QCOMPARE(*inject<ServiceRabbit>()->contextCreatedAt(posTerminal), storedTime);
+    }
+
+    // A kiosk whose clock runs ten minutes slow (its answers said so) takes
+    // the contexts the backends made just now, and still leaves out those
+    // from their future.
+    void aKioskClockBehindTheBackendsStillTakesCurrentContexts()
+    {
+        const auto offset = inject<ServiceClockOffset>();
+        const QDateTime local = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < ServiceClockOffset::sampleCount; ++i)
+            offset->noteServerTime(local.addSecs(600), local);
+        const auto serverTime = [](int seconds) {
+            return QDateTime::currentDateTimeUtc()
+                .addSecs(600 + seconds)
+                .toString(Qt::ISODateWithMs);
+        };
+
+        publish(contextMessage(40, serverTime(0)));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 40; }, 20000));
+        publish(contextMessage(41, serverTime(301)));
+        publish(contextMessage(42, serverTime(1)));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 42; }, 20000));
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        QVERIFY2(loggedContains(u"игнорыПоПричинам[createdAt_из_будущего:1]"_s),
+            qPrintable(loggedLines().join(u'\n')));
     }
 
     void malformedMessageIsCountedAndTheNextOneApplied()

@@ -461,7 +461,8 @@ private slots:
         QCOMPARE(itemNamed(root(), u"identifierText"_s)->property("text").toString(),
             u"ID компонента очереди: нет подключения\nID терминала: "_s
                 + inject<ServiceTerminals>()->terminalId()
-                + u"\nID плагина: не определён\nID терминала плагина: не определён"_s);
+                + u"\nID плагина: не определён\nID терминала плагина: не определён\n"
+                  "Часы киоска совпадают с сервером"_s);
     }
 };
 

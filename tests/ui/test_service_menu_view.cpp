@@ -5,6 +5,7 @@
 
 #include "configs/app_config.h"
 #include "home_store.h"
+#include "open_view.h"
 #include "setup_di.h"
 #include "support/libs/logger/log.h"
 #include "support/libs/logger/tagged_logger.h"
@@ -13,7 +14,6 @@
 #include "tools/bundled_fonts.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/logical_screen_overlay_stack.h"
-#include "open_view.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -97,7 +97,8 @@ private slots:
 
         QCOMPARE(itemNamed(menu, u"identifierText"_s)->property("text").toString(),
             u"ID компонента очереди: нет подключения\nID терминала: не определён\n"
-            "ID плагина: не определён\nID терминала плагина: не определён"_s);
+            "ID плагина: не определён\nID терминала плагина: не определён\n"
+            "Часы киоска совпадают с сервером"_s);
         auto *overlays
             = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
         QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);

@@ -2,6 +2,7 @@
 
 #include "amqp_service.h"
 #include "configs/app_config.h"
+#include "service_clock_offset.h"
 #include "service_connection_health.h"
 #include "service_eq_local_config.h"
 #include "service_terminals.h"
@@ -291,7 +292,10 @@ QCoro::Task<> ServiceRabbit::applyQueueContext(const RabbitMessage &message)
 {
     ElectronicQueueDynamicContext context = message.queueContext();
     const std::optional<QDateTime> createdAt = message.task()->createdAt;
-    if (!shouldApplyContextMessage(context.terminalId, createdAt, QDateTime::currentDateTimeUtc()))
+    // Creation times are the backends': compared with their clock.
+    const QDateTime now
+        = inject<ServiceClockOffset>()->toServerTime(QDateTime::currentDateTimeUtc());
+    if (!shouldApplyContextMessage(context.terminalId, createdAt, now))
         co_return;
     if (createdAt && !context.terminalId.isEmpty())
         noteContextCreatedAt(context.terminalId, *createdAt);

@@ -55,7 +55,7 @@ Rectangle {
                     font.pixelSize: 26 * root.s
                     font.weight: Font.Medium
                     text: menu.queueComponentLine + "\n" + menu.terminalLine + "\n"
-                        + menu.pluginLine + "\n" + menu.pluginTerminalLine
+                        + menu.pluginLine + "\n" + menu.pluginTerminalLine + "\n" + menu.clockLine
                 }
             }
 

@@ -1,6 +1,7 @@
 #include "screen_debug_controller.h"
 
 #include "dialog_status.h"
+#include "services/link/service_clock_offset.h"
 #include "services/link/service_terminals.h"
 #include "services/service_payloads.h"
 #include "support/app/service_registry.h"
@@ -64,6 +65,18 @@ QString ScreenDebugController::pluginTerminalLine() const
     const Connection *connection = pairedConnection();
     return u"ID терминала плагина: "_s
         + valueOr(connection ? connection->terminalId : QString(), notKnown);
+}
+
+QString ScreenDebugController::clockLine() const
+{
+    const auto clock = injectIfRegistered<ServiceClockOffset>();
+    const qint64 seconds
+        = clock ? std::chrono::duration_cast<std::chrono::seconds>(clock->offset()).count() : 0;
+    if (seconds > 0)
+        return u"Часы киоска отстают от сервера на %1 с"_s.arg(seconds);
+    if (seconds < 0)
+        return u"Часы киоска спешат относительно сервера на %1 с"_s.arg(-seconds);
+    return u"Часы киоска совпадают с сервером"_s;
 }
 
 bool ScreenDebugController::windowedMode() const

@@ -16,6 +16,8 @@ class ScreenDebugController : public QObject
     Q_PROPERTY(QString terminalLine READ terminalLine NOTIFY identifiersChanged)
     Q_PROPERTY(QString pluginLine READ pluginLine NOTIFY identifiersChanged)
     Q_PROPERTY(QString pluginTerminalLine READ pluginTerminalLine NOTIFY identifiersChanged)
+    // How far the kiosk's clock is from the backends'.
+    Q_PROPERTY(QString clockLine READ clockLine NOTIFY identifiersChanged)
     Q_PROPERTY(bool windowedMode READ windowedMode NOTIFY windowedModeChanged)
 
 public:
@@ -25,6 +27,7 @@ public:
     QString terminalLine() const;
     QString pluginLine() const;
     QString pluginTerminalLine() const;
+    QString clockLine() const;
     bool windowedMode() const;
 
     Q_INVOKABLE void refresh() { emit identifiersChanged(); }
