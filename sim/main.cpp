@@ -1,6 +1,7 @@
 // orvanta-sim: the board's backends in one process on 127.0.0.1, for tests
 // and the demo. See sim/README.md.
 
+#include "sim_clock.h"
 #include "sim_options.h"
 #include "sim_server.h"
 #include "sim_settings.h"
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
         break;
     }
 
+    SimClock::setOffset(std::chrono::seconds(options.clockOffset));
     SimSettings settings;
     if (!SimSettings::load(options.configFile, settings, text)) {
         std::fprintf(stderr, "orvanta-sim: %s\n", qPrintable(text));

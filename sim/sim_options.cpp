@@ -64,6 +64,11 @@ SimOptions::Outcome SimOptions::parse(
         "hand them out (for soak runs)."_s,
         u"FACTOR"_s, u"1"_s);
     parser.addOption(posPace);
+    const QCommandLineOption clockOffset(u"clock-offset"_s,
+        u"Seconds the stand-ins' clock runs ahead of this machine's (negative: behind): task "
+        "creation times and the Date header of every answer."_s,
+        u"SECONDS"_s, u"0"_s);
+    parser.addOption(clockOffset);
 
     if (!parser.parse(arguments)) {
         text = parser.errorText();
@@ -126,6 +131,11 @@ SimOptions::Outcome SimOptions::parse(
     options.posPace = parser.value(posPace).toDouble(&ok);
     if (!ok || !(options.posPace > 0)) {
         text = u"--pos-pace needs a factor above 0"_s;
+        return Outcome::Error;
+    }
+    options.clockOffset = parser.value(clockOffset).toInt(&ok);
+    if (!ok) {
+        text = u"--clock-offset needs a number of seconds"_s;
         return Outcome::Error;
     }
     options.verbose = parser.isSet(verbose);

@@ -34,6 +34,7 @@ struct SimOptions
     BrokerOverrides broker;
     int posInterval = 3; // seconds between point-of-sale publications; 0: on demand
     double posPace = 1; // how many times faster than real time the kitchens work
+    int clockOffset = 0; // seconds the stand-ins' clock runs ahead of the system's
     bool verbose = false;
 
     enum class Outcome { Run, Help, Error };

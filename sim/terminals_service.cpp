@@ -2,6 +2,7 @@
 
 #include "broker_publisher.h"
 #include "random_text.h"
+#include "sim_clock.h"
 #include "task_sink.h"
 
 #include <QJsonDocument>
@@ -22,7 +23,7 @@ constexpr qsizetype tasksKept = 10000;
 
 QDateTime now()
 {
-    return QDateTime::currentDateTimeUtc();
+    return SimClock::now();
 }
 
 bool isInteger(const QJsonValue &value)

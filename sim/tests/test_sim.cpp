@@ -1470,6 +1470,8 @@ void TestSim::badBrokerOptionsAreRefused_data()
     QTest::newRow("negative interval") << QStringList { u"--pos-interval"_s, u"-1"_s } << QString();
     QTest::newRow("pace zero") << QStringList { u"--pos-pace"_s, u"0"_s } << QString();
     QTest::newRow("pace not a number") << QStringList { u"--pos-pace"_s, u"fast"_s } << QString();
+    QTest::newRow("clock offset not a number")
+        << QStringList { u"--clock-offset"_s, u"soon"_s } << QString();
 }
 
 void TestSim::badBrokerOptionsAreRefused()

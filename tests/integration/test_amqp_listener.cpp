@@ -3,6 +3,7 @@
 // go to the stand-in backends.
 
 #include "amqp_test_client.h"
+#include "api/server_date_interceptor.h"
 #include "board_services.h"
 #include "configs/app_config.h"
 #include "rabbit_broker.h"
@@ -15,6 +16,7 @@
 #include "services/service_eq_context.h"
 #include "setup_di.h"
 #include "sim_process.h"
+#include "support/libs/rest/http_client.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 
@@ -290,15 +292,24 @@ private slots:
         QCOMPARE(*inject<ServiceRabbit>()->contextCreatedAt(posTerminal), storedTime);
     }
 
-    // A kiosk whose clock runs ten minutes slow (its answers said so) takes
-    // the contexts the backends made just now, and still leaves out those
-    // from their future.
+    // A kiosk whose clock runs ten minutes behind the backends' (their
+    // answers say so) takes the contexts they made just now, and still
+    // leaves out those from their future.
     void aKioskClockBehindTheBackendsStillTakesCurrentContexts()
     {
+        SimProcess ahead(QStringLiteral(ORVANTA_SIM),
+            { u"--seed"_s, QStringLiteral(SIM_SEED), u"--clock-offset"_s, u"600"_s });
+        QVERIFY2(ahead.isReady(), qPrintable(ahead.errorString()));
+        HttpClient client(ahead.baseUrl());
+        ServerDateInterceptor::attach(client);
+        // An unknown code: an error answer, dated like any other.
+        try {
+            waitOrThrow(client.fetch(client.request("GET", u"/api/v1/payload/000000"_s)));
+        } catch (const HttpError &) { }
         const auto offset = inject<ServiceClockOffset>();
-        const QDateTime local = QDateTime::currentDateTimeUtc();
-        for (int i = 0; i < ServiceClockOffset::sampleCount; ++i)
-            offset->noteServerTime(local.addSecs(600), local);
+        QVERIFY2(qAbs(offset->offset().count() - 600'000) <= 2000,
+            qPrintable(QString::number(offset->offset().count())));
+
         const auto serverTime = [](int seconds) {
             return QDateTime::currentDateTimeUtc()
                 .addSecs(600 + seconds)
