@@ -6,10 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#elif defined(_WIN32)
-#include <malloc.h>
+#if defined(__GLIBC__) || defined(_WIN32)
+#include <malloc.h> // malloc_trim and mallinfo2; _heapmin
 #endif
 
 namespace {
