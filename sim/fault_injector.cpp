@@ -46,6 +46,11 @@ QString FaultInjector::add(const QJsonObject &json)
             return u"contentType must be a text"_s;
         fault.contentType = json.value(u"contentType"_s).toString().toLatin1();
     }
+    if (json.contains(u"location"_s)) {
+        if (!json.value(u"location"_s).isString())
+            return u"location must be a text"_s;
+        fault.location = json.value(u"location"_s).toString().toLatin1();
+    }
     if (json.contains(u"delayMs"_s)) {
         const QJsonValue delay = json.value(u"delayMs"_s);
         if (!isWholeNumber(delay) || delay.toInt() < 0)

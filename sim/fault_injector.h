@@ -24,6 +24,7 @@ public:
         std::optional<int> status;
         std::optional<QByteArray> body;
         QByteArray contentType = "application/json";
+        QByteArray location; // sent as the Location header when not empty (redirects)
         int delayMs = 0;
         bool closeConnection = false;
         std::optional<qint64> stallAfterBytes; // send the normal answer's first bytes, then hang
@@ -35,7 +36,8 @@ public:
     };
 
     // Reads a fault ({"path", "method"?, "status"?, "delayMs"?, "body"?,
-    // "contentType"?, "count"?, "closeConnection"?, "stallAfterBytes"?}) and queues it. Returns
+    // "contentType"?, "location"?, "count"?, "closeConnection"?, "stallAfterBytes"?}) and
+    // queues it. Returns
     // what is wrong with it, or empty.
     QString add(const QJsonObject &json);
 

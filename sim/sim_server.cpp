@@ -207,6 +207,8 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         response.status = fault.status.value_or(200);
         response.body = fault.body.value_or(R"({"detail":"Injected fault"})");
         response.headers.emplaceBack("Content-Type", fault.contentType);
+        if (!fault.location.isEmpty())
+            response.headers.emplaceBack("Location", fault.location);
         answer(target, copied, response, fault.stallAfterBytes);
     };
     if (fault->delayMs > 0)

@@ -187,7 +187,7 @@ public:
     // Control endpoints; each returns whether the sim took the call.
 
     // {"path": regex, "method"?, "status"?, "delayMs"?, "body"?, "contentType"?,
-    //  "count"?, "closeConnection"?}
+    //  "location"?, "count"?, "closeConnection"?}
     bool addFault(const QJsonObject &fault)
     {
         return sendJson("POST", QStringLiteral("/sim/faults"), fault).status == 201;

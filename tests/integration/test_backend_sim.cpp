@@ -337,6 +337,37 @@ private slots:
         }));
     }
 
+    // A redirect is followed within the service; to another host it is not,
+    // and the bearer token never goes there.
+    void redirectsStayWithTheService_data()
+    {
+        QTest::addColumn<bool>("toAnotherHost");
+        QTest::newRow("same host") << false;
+        QTest::newRow("another host") << true;
+    }
+    void redirectsStayWithTheService()
+    {
+        QFETCH(bool, toAnotherHost);
+        SimProcess other(QStringLiteral(ORVANTA_SIM), { u"--seed"_s, QStringLiteral(SIM_SEED) });
+        QVERIFY2(other.isReady(), qPrintable(other.errorString()));
+        const QString target = (toAnotherHost ? other : *m_sim)
+                                   .url(u"/api/v1/bulk/tasks?component_key=electronic-queue-app"
+                                        "&include_offline_component=false"_s)
+                                   .toString();
+        QVERIFY(m_sim->addFault(QJsonObject { { u"path"_s, u"^/api/v1/bulk/tasks$"_s },
+            { u"status"_s, 307 }, { u"body"_s, QString() }, { u"location"_s, target } }));
+
+        QCoro::waitFor(inject<ServiceAuth>()->getNewToken(false));
+        BulkTasksRequest bulk;
+        bulk.filterAttributes = { { u"Restaurant.id"_s, u"r-1"_s } };
+        bulk.tasks = { TaskData { u"eq_refresh"_s, 60, Json::object() } };
+        const auto ids = QCoro::waitFor(Request<QStringList>(
+            inject<TerminalsRestClient>()->sendBulkTasks(u"electronic-queue-app"_s, bulk))
+                                            .send());
+        QCOMPARE(ids.data.has_value(), !toAnotherHost);
+        QVERIFY(other.requests().isEmpty());
+    }
+
     void brokenAnswersEndAsNetworkErrors_data()
     {
         QTest::addColumn<QString>("fault");

@@ -142,6 +142,10 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
 {
     QNetworkRequest networkRequest(request.url);
     networkRequest.setTransferTimeout(int(m_timeout.count()));
+    // A redirect to another host would take the request's headers there, the
+    // bearer token among them: only the same scheme, host and port are followed.
+    networkRequest.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (m_sslConfiguration)
         networkRequest.setSslConfiguration(*m_sslConfiguration);
     QByteArray data;
