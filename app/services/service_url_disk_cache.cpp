@@ -155,8 +155,18 @@ void ServiceUrlDiskCache::load()
                 = parseJsonDocument(std::string_view(text.constData(), size_t(text.size())));
             if (index.is_object()) {
                 for (const auto &[address, path] : index.items()) {
-                    if (path.is_string() && QFileInfo::exists(toQString(path.get<std::string>())))
-                        setIndexed(toQString(address), toQString(path.get<std::string>()));
+                    if (!path.is_string())
+                        continue;
+                    const QString file = toQString(path.get<std::string>());
+                    // A pruned entry's file is deleted: only files of this
+                    // folder may be entries, whatever the index says.
+                    if (!isInsideFolder(file)) {
+                        logW(m_logName + u": index entry outside the folder left out path=["_s
+                            + file + u']');
+                        continue;
+                    }
+                    if (QFileInfo::exists(file))
+                        setIndexed(toQString(address), file);
                 }
             }
         } catch (const std::exception &error) {
@@ -166,6 +176,13 @@ void ServiceUrlDiskCache::load()
     }
     m_loaded = true;
     logI(m_logName + u": loaded entries["_s + QString::number(m_index.size()) + u']');
+}
+
+bool ServiceUrlDiskCache::isInsideFolder(const QString &path) const
+{
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(m_directory));
+    const QFileInfo file(QDir::fromNativeSeparators(path));
+    return file.isAbsolute() && QDir::cleanPath(file.absolutePath()) == folder;
 }
 
 void ServiceUrlDiskCache::prune(const QStringList &wanted)

@@ -60,6 +60,8 @@ private:
 
     void load();
     void prune(const QStringList &wanted);
+    // Whether `path` is a file right in the cache's folder.
+    bool isInsideFolder(const QString &path) const;
     QCoro::Task<bool> download(const QString &address);
     void writeIndex();
     QString filePath(const QString &name) const;

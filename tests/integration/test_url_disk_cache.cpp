@@ -320,6 +320,31 @@ private slots:
                     .contains(media(u"landscape.jpg"_s)));
     }
 
+    // An index that names files elsewhere (written by hand, or by anything
+    // else that could write there) never makes the cache delete them.
+    void indexEntriesOutsideTheFolderAreLeftAlone()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath(u"banner_cache"_s)));
+        const QString precious = m_dir->filePath(u"precious.txt"_s);
+        QFile file(precious);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+        const QString sneaky = m_dir->filePath(u"banner_cache/../precious.txt"_s);
+        QFile index(m_dir->filePath(u"banner_cache/index.json"_s));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(QJsonDocument(QJsonObject { { u"http://old.test/a.png"_s, precious },
+                                      { u"http://old.test/b.png"_s, sneaky } })
+                        .toJson());
+        index.close();
+
+        auto cache = makeCache();
+        QCoro::waitFor(cache->sync({ media(u"landscape.jpg"_s) }));
+        QVERIFY(QFile::exists(precious));
+        QCOMPARE(loggedMessages().filter(u"index entry outside the folder left out"_s).size(), 2);
+        QVERIFY(cache->pathFor(media(u"landscape.jpg"_s)));
+    }
+
     void extensionComesFromTheBytesOrTheContentType_data()
     {
         QTest::addColumn<QString>("path");
