@@ -1,4 +1,5 @@
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/logger.h"
 #include "support/libs/logger/logger_tools.h"
 #include "support/libs/logger/support_printer.h"
 #include "support/libs/logger/tagged_logger.h"
@@ -180,6 +181,32 @@ private slots:
         const QStringList lines = loggedLines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().endsWith(suffix), qPrintable(lines.first()));
+    }
+
+    void longMessagesAreCutAndSaySo_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("short") << 100;
+        QTest::newRow("the limit, with the caller before it") << int(Logger::maxMessageLength);
+        QTest::newRow("a huge broker message") << 20'000'000;
+    }
+    void longMessagesAreCutAndSaySo()
+    {
+        QFETCH(int, length);
+        RegistryScope scope;
+        // What the line starts with before the text (the caller's name).
+        logI(QString());
+        const qsizetype prefix = loggedMessages().constLast().size();
+        logI(QString(length, u'x'));
+        const QString message = loggedMessages().constLast();
+        const qsizetype full = prefix + length;
+        if (full <= Logger::maxMessageLength) {
+            QCOMPARE(message.size(), full);
+            return;
+        }
+        const QString marker = u"…[+%1 bytes]"_s.arg(full - Logger::maxMessageLength);
+        QVERIFY2(message.endsWith(marker), qPrintable(message.right(40)));
+        QCOMPARE(message.size(), Logger::maxMessageLength + marker.size());
     }
 
     void callerIsNamedAsClassDotMethod_data()

@@ -22,6 +22,11 @@ void Logger::log(LogLevel level, const QString &message, std::optional<LoggedErr
 
 void Logger::log(LogEvent event)
 {
+    if (event.message.size() > maxMessageLength) {
+        const qsizetype leftOut = event.message.sliced(maxMessageLength).toUtf8().size();
+        event.message.truncate(maxMessageLength);
+        event.message += QStringLiteral("…[+%1 bytes]").arg(leftOut);
+    }
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, event = std::move(event)] { dispatch(event); }, Qt::QueuedConnection);

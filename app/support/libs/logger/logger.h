@@ -22,6 +22,10 @@ class Logger : public QObject
 public:
     using Outputs = std::vector<std::shared_ptr<LogOutput>>;
 
+    // A message longer than this is cut, and says how much was left out:
+    // what comes from outside (a broker message, an answer) may be huge.
+    static constexpr qsizetype maxMessageLength = 4096;
+
     Logger(std::shared_ptr<LogFilter> filter, Outputs outputs, std::shared_ptr<LogPrinter> printer);
 
     void log(LogLevel level, const QString &message, std::optional<LoggedError> error = {});
