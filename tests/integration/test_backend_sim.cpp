@@ -11,6 +11,7 @@
 #include "services/service_payloads.h"
 #include "setup_di.h"
 #include "sim_process.h"
+#include "support/libs/rest/http_client.h"
 #include "support/tools/storage_keys.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
@@ -366,6 +367,35 @@ private slots:
                                             .send());
         QCOMPARE(ids.data.has_value(), !toAnotherHost);
         QVERIFY(other.requests().isEmpty());
+    }
+
+    // Answers are read whole: one too large to keep is given up, whether it
+    // says its size first or not.
+    void answersTooLargeAreGivenUp_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("below the limit") << int(HttpClient::maxBodyBytes) - 1000 << true;
+        QTest::newRow("above it") << int(HttpClient::maxBodyBytes) + 1000 << false;
+    }
+    void answersTooLargeAreGivenUp()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, taken);
+        QVERIFY(m_sim->addFault(QJsonObject { { u"path"_s, u"^/huge$"_s },
+            { u"body"_s, QString(bytes, u'x') }, { u"contentType"_s, u"text/plain"_s } }));
+        HttpClient client(m_sim->baseUrl());
+        QString failure;
+        try {
+            const HttpResponse response
+                = waitOrThrow(client.fetch(client.request("GET", u"/huge"_s)));
+            QCOMPARE(response.rawBody.size(), bytes);
+        } catch (const HttpError &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(failure.isEmpty(), taken);
+        if (!taken)
+            QVERIFY2(failure.contains(u"larger than"_s), qPrintable(failure));
     }
 
     void brokenAnswersEndAsNetworkErrors_data()

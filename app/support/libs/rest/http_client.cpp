@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct ReplyDeleter
@@ -163,7 +165,18 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         m_network.sendCustomRequest(networkRequest, request.method, data));
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+        [&tooLarge, raw = reply.get()](qint64 received, qint64 total) {
+            if (!tooLarge && (received > maxBodyBytes || total > maxBodyBytes)) {
+                tooLarge = true;
+                raw->abort();
+            }
+        });
     co_await reply.get();
+    if (tooLarge)
+        throw HttpError(HttpError::Kind::Other, request,
+            u"answer larger than %1 bytes, given up"_s.arg(maxBodyBytes));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

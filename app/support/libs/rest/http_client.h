@@ -27,6 +27,10 @@ public:
     const QUrl &baseUrl() const { return m_baseUrl; }
 
     // How long a connection, an upload or a download may stall.
+    // Answers are read whole into memory: one that says it is, or turns out
+    // to be, larger than this is given up.
+    static constexpr qint64 maxBodyBytes = 4 * 1024 * 1024;
+
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
