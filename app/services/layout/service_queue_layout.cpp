@@ -4,10 +4,6 @@
 
 #include <QFontMetricsF>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -176,31 +172,7 @@ double measureTextWidth(const QString &text, const QFontMetricsF &metrics)
     return std::ceil(metrics.horizontalAdvance(text));
 }
 
-// A layout of a few hundred orders allocates more than glibc's initial trim
-// threshold (128 KiB), and the board lays a column out on every frame of an
-// animation. glibc gives the top of its heap back to the system whenever that
-// much is free there, so every layout would grow the heap again and fault
-// each page in anew, ten times the cost of the layout itself. glibc raises its
-// thresholds on its own only after the first large block mapped on its own is
-// freed, which some processes do early and others never, hence a cost that
-// differs from one run to the next. Fixing the thresholds at what that
-// adjustment would reach for blocks of a few MiB keeps the memory for reuse.
-void keepFreedMemoryForReuse()
-{
-#if defined(__GLIBC__)
-    [[maybe_unused]] static const bool tuned = [] {
-        return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1
-            && mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024) == 1;
-    }();
-#endif
-}
-
 } // namespace
-
-ServiceQueueLayout::ServiceQueueLayout()
-{
-    keepFreedMemoryForReuse();
-}
 
 QueueColumnLayout ServiceQueueLayout::layout(int maxColumns, const QueueLayoutMetrics &metrics,
     const QList<QueueOrder> &orders, std::optional<double> shortHeight, double height,

@@ -19,10 +19,6 @@ class ServiceQueueLayout
 public:
     static constexpr qsizetype maxOrdersPerColumn = 10;
 
-    // The first one in a process keeps the memory a layout frees for the next
-    // one, rather than handing it back to the system every time.
-    ServiceQueueLayout();
-
     // maxColumns: at most this many columns side by side (0 or less: no
     // limit); shortHeight: the height left above the loyalty plaque when the
     // plaque shares the column; height, width: the card area in pixels.
