@@ -83,8 +83,11 @@ Item {
             anchors.fill: parent
             sourceItem: frame
             live: false
-            visible: controller.holding
-            onVisibleChanged: if (visible) scheduleUpdate()
+            // Always there and only faded out, so its texture stays for the next turn
+            // instead of a new one per turn.
+            opacity: controller.holding ? 1 : 0
+            readonly property bool holding: controller.holding
+            onHoldingChanged: if (holding) scheduleUpdate()
         }
     }
 

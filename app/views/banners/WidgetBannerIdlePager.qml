@@ -92,8 +92,11 @@ Item {
         anchors.fill: parent
         sourceItem: frame
         live: false
-        visible: pages.holding
-        onVisibleChanged: if (visible) scheduleUpdate()
+        // Always there and only faded out, so its texture stays for the next turn
+        // instead of a new one per turn.
+        opacity: pages.holding ? 1 : 0
+        readonly property bool holding: pages.holding
+        onHoldingChanged: if (holding) scheduleUpdate()
     }
 
     WidgetBannerPaginator {
