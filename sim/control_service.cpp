@@ -1,5 +1,6 @@
 #include "control_service.h"
 
+#include "sim_clock.h"
 #include "sim_state.h"
 
 #include <QJsonDocument>
@@ -145,6 +146,8 @@ void ControlService::addRoutes(Router &router)
     router.add("POST", u"/sim/tasks/confirmations"_s, open,
         [this](
             const SimRequest &request, const QStringList &) { return holdConfirmations(request); });
+    router.add("POST", u"/sim/clock"_s, open,
+        [this](const SimRequest &request, const QStringList &) { return setClock(request); });
     router.add("POST", u"/sim/broker/stop"_s, open,
         [this](const SimRequest &, const QStringList &) { return switchBroker(false); });
     router.add("POST", u"/sim/broker/start"_s, open,
@@ -244,6 +247,28 @@ SimResponse ControlService::addContentTypes(const SimRequest &request)
     }
     for (const QJsonValue &entry : std::as_const(overrides))
         m_state.media.addContentType(entry.toObject());
+    return SimResponse::noContent();
+}
+
+// {"offsetSeconds": n, "dated": bool}: the backends' clock from now on,
+// until a reset.
+SimResponse ControlService::setClock(const SimRequest &request)
+{
+    QJsonDocument document;
+    QString error;
+    if (!request.bodyJson(document, error))
+        return SimResponse::detail(400, error);
+    const QJsonObject body = document.object();
+    const QJsonValue offset = body.value(u"offsetSeconds"_s);
+    const QJsonValue dated = body.value(u"dated"_s);
+    if (!document.isObject() || !(offset.isUndefined() || offset.isDouble())
+        || !(dated.isUndefined() || dated.isBool()))
+        return SimResponse::detail(
+            400, u"expected {\"offsetSeconds\": seconds, \"dated\": true or false}"_s);
+    if (offset.isDouble())
+        SimClock::setOffset(std::chrono::seconds(qint64(offset.toDouble())));
+    if (dated.isBool())
+        SimClock::setAnswersDated(dated.toBool());
     return SimResponse::noContent();
 }
 

@@ -20,6 +20,7 @@ private:
     SimResponse storeConfigs(const SimRequest &request, const QString &terminalId);
     SimResponse addPayload(const SimRequest &request);
     SimResponse addContentTypes(const SimRequest &request);
+    SimResponse setClock(const SimRequest &request);
     SimResponse holdConfirmations(const SimRequest &request);
     SimResponse publishRaw(const SimRequest &request);
     SimResponse publishPos(const SimRequest &request);

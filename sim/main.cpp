@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
         break;
     }
 
-    SimClock::setOffset(std::chrono::seconds(options.clockOffset));
+    SimClock::setStartOffset(std::chrono::seconds(options.clockOffset));
     SimSettings settings;
     if (!SimSettings::load(options.configFile, settings, text)) {
         std::fprintf(stderr, "orvanta-sim: %s\n", qPrintable(text));

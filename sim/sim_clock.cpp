@@ -4,22 +4,51 @@ namespace SimClock {
 
 namespace {
 
-std::chrono::seconds &offset()
+struct Settings
 {
-    static std::chrono::seconds shift { 0 };
-    return shift;
+    std::chrono::seconds startOffset { 0 };
+    std::chrono::seconds offset { 0 };
+    bool answersDated = true;
+};
+
+Settings &settings()
+{
+    static Settings clock;
+    return clock;
 }
 
 } // namespace
 
-void setOffset(std::chrono::seconds shift)
+void setStartOffset(std::chrono::seconds offset)
 {
-    offset() = shift;
+    settings().startOffset = offset;
+    settings().offset = offset;
+}
+
+void setOffset(std::chrono::seconds offset)
+{
+    settings().offset = offset;
+}
+
+void setAnswersDated(bool dated)
+{
+    settings().answersDated = dated;
+}
+
+bool answersDated()
+{
+    return settings().answersDated;
+}
+
+void reset()
+{
+    settings().offset = settings().startOffset;
+    settings().answersDated = true;
 }
 
 QDateTime now()
 {
-    return QDateTime::currentDateTimeUtc().addSecs(offset().count());
+    return QDateTime::currentDateTimeUtc().addSecs(settings().offset.count());
 }
 
 } // namespace SimClock

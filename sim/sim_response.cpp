@@ -101,9 +101,10 @@ QByteArray SimResponse::toHttp(bool closeAfter, qint64 bodySize) const
         = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
         message += name + ": " + value + "\r\n";
-    message += "Date: "
-        + QLocale::c().toString(SimClock::now(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1()
-        + "\r\n";
+    if (SimClock::answersDated())
+        message += "Date: "
+            + QLocale::c().toString(SimClock::now(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1()
+            + "\r\n";
     if (status != 204 && status >= 200)
         message
             += "Content-Length: " + QByteArray::number(headOnly ? bodySize : body.size()) + "\r\n";

@@ -1,5 +1,6 @@
 #include "sim_state.h"
 
+#include "sim_clock.h"
 #include "sim_seed.h"
 
 SimState::SimState(const SimSettings &settings, const QString &seedFile,
@@ -37,6 +38,7 @@ bool SimState::reset(QString &error)
     media.reset();
     appConfigExample = seed.appConfigExample;
     faults.reset();
+    SimClock::reset();
     requests.clear();
     return loaded;
 }

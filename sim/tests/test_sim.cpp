@@ -217,6 +217,8 @@ private slots:
 
     void requestsAreRecorded();
     void resetRestoresStartState();
+    void clockShiftsAndDropsTheDate_data();
+    void clockShiftsAndDropsTheDate();
     void unknownRoutes_data();
     void unknownRoutes();
     void tls();
@@ -1393,6 +1395,44 @@ void TestSim::resetRestoresStartState()
     QCOMPARE(stats.value(u"terminals"_s).toInt(), 2);
     QCOMPARE(m_sim->send("GET", u"/api/v1/terminals/t"_s, {}, auth).status, 401);
     QCOMPARE(m_sim->send("GET", u"/api/v1/terminals/t"_s, {}, bearer(token())).status, 404);
+}
+
+void TestSim::clockShiftsAndDropsTheDate_data()
+{
+    QTest::addColumn<QJsonValue>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("ahead"); // seconds, of the Date header
+    QTest::addColumn<bool>("dated");
+
+    QTest::newRow("ahead") << QJsonValue(QJsonObject { { u"offsetSeconds"_s, 600 } }) << 204
+                           << 600 << true;
+    QTest::newRow("behind, undated")
+        << QJsonValue(QJsonObject { { u"offsetSeconds"_s, -300 }, { u"dated"_s, false } }) << 204
+        << 0 << false;
+    QTest::newRow("offset not a number")
+        << QJsonValue(QJsonObject { { u"offsetSeconds"_s, u"600"_s } }) << 400 << 0 << true;
+    QTest::newRow("not an object") << QJsonValue(QJsonArray { 600 }) << 400 << 0 << true;
+}
+
+void TestSim::clockShiftsAndDropsTheDate()
+{
+    QFETCH(QJsonValue, body);
+    QFETCH(int, status);
+    QFETCH(int, ahead);
+    QFETCH(bool, dated);
+    QCOMPARE(m_sim->sendJson("POST", u"/sim/clock"_s, body).status, status);
+    const auto dateOf = [&] {
+        QByteArray date = m_sim->send("GET", u"/nothing/here"_s).header("Date");
+        return QDateTime::fromString(
+            QString::fromLatin1(date.replace(" GMT", " +0000")), Qt::RFC2822Date);
+    };
+    const QDateTime date = dateOf();
+    QCOMPARE(date.isValid(), dated);
+    if (dated)
+        QVERIFY2(qAbs(QDateTime::currentDateTimeUtc().secsTo(date) - ahead) <= 2,
+            qPrintable(date.toString(Qt::ISODate)));
+    QVERIFY(m_sim->reset());
+    QVERIFY(qAbs(QDateTime::currentDateTimeUtc().secsTo(dateOf())) <= 2);
 }
 
 void TestSim::unknownRoutes_data()

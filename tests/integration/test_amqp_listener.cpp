@@ -292,35 +292,50 @@ private slots:
         QCOMPARE(*inject<ServiceRabbit>()->contextCreatedAt(posTerminal), storedTime);
     }
 
-    // A kiosk whose clock runs ten minutes behind the backends' (their
-    // answers say so) takes the contexts they made just now, and still
-    // leaves out those from their future.
-    void aKioskClockBehindTheBackendsStillTakesCurrentContexts()
+    // A kiosk whose clock runs ten minutes off the backends' takes the
+    // contexts they made just now, and still leaves out those from their
+    // future: told by the Date of their answers, or, when no answer carries
+    // one, by the creation times of the messages themselves.
+    void aKioskClockOffTheBackendsStillTakesCurrentContexts_data()
     {
-        SimProcess ahead(QStringLiteral(ORVANTA_SIM),
-            { u"--seed"_s, QStringLiteral(SIM_SEED), u"--clock-offset"_s, u"600"_s });
-        QVERIFY2(ahead.isReady(), qPrintable(ahead.errorString()));
-        HttpClient client(ahead.baseUrl());
-        ServerDateInterceptor::attach(client);
-        // An unknown code: an error answer, dated like any other.
-        try {
-            waitOrThrow(client.fetch(client.request("GET", u"/api/v1/payload/000000"_s)));
-        } catch (const HttpError &) { }
+        QTest::addColumn<int>("backendsAhead"); // seconds
+        QTest::addColumn<bool>("answersDated");
+        QTest::newRow("kiosk slow") << 600 << true;
+        QTest::newRow("kiosk fast") << -600 << true;
+        QTest::newRow("kiosk slow, no answer dated") << 600 << false;
+    }
+    void aKioskClockOffTheBackendsStillTakesCurrentContexts()
+    {
+        QFETCH(int, backendsAhead);
+        QFETCH(bool, answersDated);
         const auto offset = inject<ServiceClockOffset>();
-        QVERIFY2(qAbs(offset->offset().count() - 600'000) <= 2000,
+        const auto shifted = m_sim->sendJson("POST", u"/sim/clock"_s,
+            QJsonObject { { u"offsetSeconds"_s, backendsAhead }, { u"dated"_s, answersDated } });
+        QCOMPARE(shifted.status, 204);
+        HttpClient client(m_sim->baseUrl());
+        ServerDateInterceptor::attach(client);
+        // Unknown codes: error answers, dated like any other.
+        for (int answer = 0; answer < 3; ++answer) {
+            try {
+                waitOrThrow(client.fetch(client.request("GET", u"/api/v1/payload/000000"_s)));
+            } catch (const HttpError &) { }
+        }
+        const int told = answersDated ? backendsAhead : 0;
+        QVERIFY2(qAbs(offset->offset().count() - told * 1000) <= 2000,
             qPrintable(QString::number(offset->offset().count())));
 
-        const auto serverTime = [](int seconds) {
+        const auto serverTime = [&](int seconds) {
             return QDateTime::currentDateTimeUtc()
-                .addSecs(600 + seconds)
+                .addSecs(backendsAhead + seconds)
                 .toString(Qt::ISODateWithMs);
         };
-
         publish(contextMessage(40, serverTime(0)));
         QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 40; }, 20000));
         publish(contextMessage(41, serverTime(301)));
         publish(contextMessage(42, serverTime(1)));
         QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 42; }, 20000));
+        QVERIFY2(qAbs(offset->offset().count() - backendsAhead * 1000) <= 2000,
+            qPrintable(QString::number(offset->offset().count())));
         inject<ServiceConnectionHealth>()->logWindowSummary();
         QVERIFY2(loggedContains(u"игнорыПоПричинам[createdAt_из_будущего:1]"_s),
             qPrintable(loggedLines().join(u'\n')));

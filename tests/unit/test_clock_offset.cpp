@@ -1,5 +1,5 @@
 // The kiosk's clock against the backends': the offset estimated from the
-// Date headers of their answers.
+// Date headers of their answers and the creation times of broker messages.
 
 #include "api/server_date_interceptor.h"
 #include "services/link/service_clock_offset.h"
@@ -50,6 +50,40 @@ private slots:
             clock.noteServerTime(local.addSecs(seconds), local);
         QCOMPARE(clock.offset(), std::chrono::milliseconds(estimate * 1000));
         QCOMPARE(clock.toServerTime(local), local.addSecs(estimate));
+    }
+
+    // Broker messages cannot have been made after they arrived: their
+    // creation times only ever move the estimate later. Offsets in seconds.
+    void messagesOnlyMoveTheEstimateLater_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<int>>("messages");
+        QTest::addColumn<int>("estimate");
+        QTest::newRow("a slow kiosk, no answer dated") << QList<int> {} << QList<int> { 600, 600 }
+                                                       << 600;
+        QTest::newRow("a fast kiosk, no answer dated") << QList<int> {} << QList<int> { -600 } << 0;
+        QTest::newRow("messages that waited in the broker")
+            << QList<int> { 0 } << QList<int> { -300, -200 } << 0;
+        QTest::newRow("answers and messages agree")
+            << QList<int> { 600 } << QList<int> { 599, 600 } << 600;
+        QTest::newRow("a fast kiosk, said by both")
+            << QList<int> { -600 } << QList<int> { -601 } << -600;
+        QTest::newRow("one message from the future") << QList<int> {} << QList<int> { 600, 901 }
+                                                     << 600;
+        QTest::newRow("answers dated by a slower clock")
+            << QList<int> { 0, 0 } << QList<int> { 600, 600, 600 } << 600;
+    }
+    void messagesOnlyMoveTheEstimateLater()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, messages);
+        QFETCH(int, estimate);
+        ServiceClockOffset clock;
+        for (const int seconds : std::as_const(answers))
+            clock.noteServerTime(local.addSecs(seconds), local);
+        for (const int seconds : std::as_const(messages))
+            clock.noteMessageCreatedAt(local.addSecs(seconds), local);
+        QCOMPARE(clock.offset(), std::chrono::milliseconds(estimate * 1000));
     }
 
     void aLargeOffsetIsLoggedOnceUntilItComesBack()

@@ -3,20 +3,56 @@
 #include "support/libs/logger/log.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The lower median, so that of two samples the earlier one counts: a single
+// message from the future does not carry the estimate with it.
+std::optional<qint64> median(const std::deque<qint64> &samples)
+{
+    if (samples.empty())
+        return std::nullopt;
+    std::vector<qint64> sorted(samples.begin(), samples.end());
+    const auto middle = sorted.begin() + (sorted.size() - 1) / 2;
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return *middle;
+}
+
+} // namespace
+
 void ServiceClockOffset::noteServerTime(const QDateTime &serverTime, const QDateTime &receivedAt)
 {
-    if (!serverTime.isValid() || !receivedAt.isValid())
+    addSample(m_answerSamples, serverTime, receivedAt);
+    update();
+}
+
+void ServiceClockOffset::noteMessageCreatedAt(
+    const QDateTime &createdAt, const QDateTime &receivedAt)
+{
+    addSample(m_messageSamples, createdAt, receivedAt);
+    update();
+}
+
+void ServiceClockOffset::addSample(
+    std::deque<qint64> &samples, const QDateTime &server, const QDateTime &receivedAt)
+{
+    if (!server.isValid() || !receivedAt.isValid())
         return;
-    m_samples.push_back(receivedAt.msecsTo(serverTime));
-    if (m_samples.size() > std::size_t(sampleCount))
-        m_samples.pop_front();
-    std::vector<qint64> sorted(m_samples.begin(), m_samples.end());
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const std::chrono::milliseconds offset { sorted[sorted.size() / 2] };
+    samples.push_back(receivedAt.msecsTo(server));
+    if (samples.size() > std::size_t(sampleCount))
+        samples.pop_front();
+}
+
+void ServiceClockOffset::update()
+{
+    const qint64 fromAnswers = median(m_answerSamples).value_or(0);
+    const std::chrono::milliseconds offset {
+        std::max(fromAnswers, median(m_messageSamples).value_or(fromAnswers))
+    };
     if (offset == m_offset)
         return;
     m_offset = offset;

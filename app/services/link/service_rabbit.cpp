@@ -257,6 +257,9 @@ QCoro::Task<> ServiceRabbit::onMessage(QByteArray payload)
                 co_return;
             }
         }
+        if (message.task() && message.task()->createdAt)
+            inject<ServiceClockOffset>()->noteMessageCreatedAt(
+                *message.task()->createdAt, QDateTime::currentDateTimeUtc());
         co_await route(message);
     } catch (...) {
         failure = currentErrorText();
