@@ -4,9 +4,11 @@
 //     carousel that turns every second, each beside the same figure of a
 //     bare window of the same size that only plays the same video (the
 //     renderer's floor here); the ratio is the views' own cost;
-//   - resident memory after 1,000 turns of a picture/GIF/video carousel
-//     against after 100 (BENCH_TURNS changes the 1,000; BENCH_CREATIVES,
-//     a comma-separated list of files of sim/media, the carousel): players,
+//   - resident memory, open files, threads and the log's lines held after
+//     1,000 turns of a picture/GIF/video/video carousel against after 100
+//     (and after 1,000 when there are 2,000 or more: BENCH_TURNS changes the
+//     1,000; BENCH_CREATIVES, a comma-separated list of files of sim/media,
+//     the carousel; BENCH_MEMORY_ONLY skips the frame intervals): players,
 //     textures and pictures must not pile up.
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
@@ -15,6 +17,7 @@
 #include "services/service_carousel_sync.h"
 #include "services/service_freed_memory.h"
 #include "support/app/service_registry.h"
+#include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/register_logger.h"
 #include "view_bench.h"
 #include "views/banners/banner_carousel_controller.h"
@@ -22,6 +25,8 @@
 #include "views/foundation/driven_clock.h"
 #include "xvfb_display.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 
@@ -113,8 +118,49 @@ void measureFrames()
             board.at(board.size() * 99 / 100) / floor.at(floor.size() * 99 / 100), "x");
 }
 
-// Turns a picture/GIF/video carousel on a driven clock, as fast as its
-// turns and the video's start allow.
+// What the process holds while the carousel turns.
+struct Holdings
+{
+    double residentMiB = 0;
+    qsizetype openFiles = 0;
+    int threads = 0;
+    int logLines = 0;
+
+    static Holdings now()
+    {
+        return { residentMegabytes(), openFileCount(), threadCount(),
+            inject<LimitedConsoleOutput>()->size() };
+    }
+
+    static qsizetype openFileCount()
+    {
+        return QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    }
+
+    static int threadCount()
+    {
+        QFile status(u"/proc/self/status"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Threads:"))
+                return line.mid(8).trimmed().toInt();
+        return 0;
+    }
+
+    void report(const char *when) const
+    {
+        const QByteArray prefix = QByteArray("after_") + when;
+        figure(("resident_" + prefix).constData(), residentMiB, "MiB");
+        figure(("open_files_" + prefix).constData(), double(openFiles), "files");
+        figure(("threads_" + prefix).constData(), threads, "threads");
+        figure(("log_lines_held_" + prefix).constData(), logLines, "lines");
+    }
+};
+
+// Turns a carousel of a picture, a GIF and two videos on a driven clock, as
+// fast as its turns and the videos' starts allow: every kind of turn,
+// picture to GIF, GIF to video, video to video and video to picture.
 void measureMemory(int turns)
 {
     const auto clock = std::make_shared<DrivenClock>(QDateTime::currentDateTime());
@@ -125,7 +171,8 @@ void measureMemory(int turns)
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>(clock));
 
     QList<BannerCreative> creatives { sampleCreative(u"landscape.png"_s),
-        sampleCreative(u"animated.gif"_s), sampleCreative(u"clip-landscape.mp4"_s) };
+        sampleCreative(u"animated.gif"_s), sampleCreative(u"clip-landscape.mp4"_s),
+        sampleCreative(u"clip-1080p.mp4"_s) };
     if (!qEnvironmentVariableIsEmpty("BENCH_CREATIVES")) {
         creatives.clear();
         for (const QString &file : qEnvironmentVariable("BENCH_CREATIVES").split(u','))
@@ -139,36 +186,66 @@ WidgetBannerContainer { property var list; creatives: list; rotationInterval: 10
     if (!view)
         return;
     auto *carousel = view->rootObject()->property("controller").value<BannerCarouselController *>();
-    int done = 0;
     const auto turnOnce = [&] {
         const int from = carousel->activePage();
-        // Whole seconds of the driven clock until the carousel has turned.
-        for (int second = 0; second < 30; ++second) {
+        const auto begun = [&] { return carousel->isAdvancing() || carousel->activePage() != from; };
+        // Whole seconds of the driven clock until a turn begins (a video's
+        // page stays for the video's length), then the turn to its end.
+        for (int second = 0; second < 60; ++second) {
             clock->advance(1s);
-            if (runUntil([&] { return !carousel->isAdvancing() && carousel->activePage() != from; },
-                    second < 29 ? 700ms : 15s))
-                return true;
+            if (runUntil(begun, 50ms))
+                return runUntil(
+                    [&] { return !carousel->isAdvancing() && carousel->activePage() != from; }, 15s);
         }
         return false;
     };
-    double after100 = 0;
+    int done = 0;
+    // A reading on the picture's page, once the memory that the players
+    // before it freed has been returned: the same point of the cycle each
+    // time, so the readings compare.
+    const auto settledHoldings = [&] {
+        while (carousel->currentIndex() != 0 && turnOnce())
+            ++done;
+        const auto memory = inject<ServiceFreedMemory>();
+        const int begun = memory->returnsBegun();
+        runUntil([&] { return memory->returnsBegun() > begun; }, 5s);
+        runUntil([] { return false; }, 500ms); // the return itself runs on a worker
+        return Holdings::now();
+    };
+    const int progressEvery = turns >= 2000 ? 500 : 50;
+    int nextProgress = progressEvery;
     QElapsedTimer timer;
     timer.start();
+    bool at100 = false;
+    bool at1000 = false;
     while (done < turns) {
         if (!turnOnce()) {
             std::fprintf(stderr, "the carousel stopped turning after %d turns\n", done);
             return;
         }
         ++done;
-        if (done == 100)
-            after100 = residentMegabytes();
-        if (done % 50 == 0)
-            std::fprintf(stderr, "progress: %d turns, %.1f MiB\n", done, residentMegabytes());
+        // The second thousand's start is where the first thousand's warm-up
+        // (caches, arenas, the log's lines) is over.
+        if (done >= 100 && !at100) {
+            settledHoldings().report("100_turns");
+            at100 = true;
+        }
+        if (done >= 1000 && turns >= 2000 && !at1000) {
+            settledHoldings().report("1000_turns");
+            at1000 = true;
+        }
+        if (done >= nextProgress) {
+            nextProgress += progressEvery;
+            const Holdings holdings = Holdings::now();
+            std::fprintf(stderr, "progress: %d turns, %.1f MiB, %lld files, %d threads, %.0f s\n",
+                done, holdings.residentMiB, qlonglong(holdings.openFiles), holdings.threads,
+                timer.elapsed() / 1000.0);
+        }
     }
-    figure("resident_after_100_turns", after100, "MiB");
-    figure("resident_after_turns", residentMegabytes(), "MiB");
+    const double seconds = timer.elapsed() / 1000.0;
+    settledHoldings().report("turns");
     figure("turns", done, "turns");
-    figure("turns_per_second", done / (timer.elapsed() / 1000.0), "turns/s");
+    figure("turns_per_second", done / seconds, "turns/s");
 }
 
 } // namespace
@@ -193,7 +270,8 @@ int main(int argc, char *argv[])
     registry.registerSingleton<ServiceFreedMemory>(
         std::make_shared<ServiceFreedMemory>(inject<Clock>()));
 
-    measureFrames();
+    if (!qEnvironmentVariableIsSet("BENCH_MEMORY_ONLY"))
+        measureFrames();
     measureMemory(qEnvironmentVariableIntValue("BENCH_TURNS") > 100
             ? qEnvironmentVariableIntValue("BENCH_TURNS")
             : 1000);
