@@ -74,8 +74,20 @@ QString FaultInjector::add(const QJsonObject &json)
             return u"stallAfterBytes must be a whole number of bytes"_s;
         fault.stallAfterBytes = qint64(bytes.toDouble());
     }
+    if (json.contains(u"trickleMs"_s)) {
+        const QJsonValue interval = json.value(u"trickleMs"_s);
+        if (!isWholeNumber(interval) || interval.toDouble() < 1 || interval.toDouble() > 600000)
+            return u"trickleMs must be a whole number of milliseconds from 1 to 600000"_s;
+        fault.trickleMs = interval.toInt();
+    }
+    if (json.contains(u"endless"_s)) {
+        if (!json.value(u"endless"_s).isBool())
+            return u"endless must be true or false"_s;
+        fault.endless = json.value(u"endless"_s).toBool();
+    }
     if (fault.delaysOnly() && fault.delayMs == 0)
-        return u"a fault needs one of status, body, delayMs, closeConnection or stallAfterBytes"_s;
+        return u"a fault needs one of status, body, delayMs, closeConnection, stallAfterBytes, "
+               "trickleMs or endless"_s;
 
     m_faults.append(fault);
     return {};

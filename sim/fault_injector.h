@@ -28,15 +28,23 @@ public:
         int delayMs = 0;
         bool closeConnection = false;
         std::optional<qint64> stallAfterBytes; // send the normal answer's first bytes, then hang
+        int trickleMs = 0; // the body one byte every so many ms
+        bool endless = false; // the body repeated without end, with no length said
         int remaining = 1;
         QJsonObject source; // as the test sent it
 
         // Only a delay: the request is handled normally afterwards.
-        bool delaysOnly() const { return !status && !body && !closeConnection && !stallAfterBytes; }
+        bool delaysOnly() const
+        {
+            return !status && !body && !closeConnection && !stallAfterBytes && !reshapesBody();
+        }
+        // Only the way the normal answer's body goes out.
+        bool reshapesBody() const { return trickleMs > 0 || endless; }
     };
 
     // Reads a fault ({"path", "method"?, "status"?, "delayMs"?, "body"?,
-    // "contentType"?, "location"?, "count"?, "closeConnection"?, "stallAfterBytes"?}) and
+    // "contentType"?, "location"?, "count"?, "closeConnection"?, "stallAfterBytes"?,
+    // "trickleMs"?, "endless"?}) and
     // queues it. Returns
     // what is wrong with it, or empty.
     QString add(const QJsonObject &json);

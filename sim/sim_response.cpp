@@ -97,6 +97,16 @@ SimResponse &SimResponse::withHeader(const QByteArray &name, const QByteArray &v
 QByteArray SimResponse::toHttp(bool closeAfter, qint64 bodySize) const
 {
     const bool headOnly = !bodyFile.isEmpty();
+    const bool hasBody = status != 204 && status >= 200;
+    QByteArray message = head(closeAfter,
+        hasBody ? std::optional<qint64>(headOnly ? bodySize : body.size()) : std::nullopt);
+    if (hasBody && !headOnly)
+        message += body;
+    return message;
+}
+
+QByteArray SimResponse::head(bool closeAfter, std::optional<qint64> contentLength) const
+{
     QByteArray message
         = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers)
@@ -105,13 +115,10 @@ QByteArray SimResponse::toHttp(bool closeAfter, qint64 bodySize) const
         message += "Date: "
             + QLocale::c().toString(SimClock::now(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s).toLatin1()
             + "\r\n";
-    if (status != 204 && status >= 200)
-        message
-            += "Content-Length: " + QByteArray::number(headOnly ? bodySize : body.size()) + "\r\n";
-    if (closeAfter)
+    if (contentLength)
+        message += "Content-Length: " + QByteArray::number(*contentLength) + "\r\n";
+    if (closeAfter || (!contentLength && status != 204 && status >= 200))
         message += "Connection: close\r\n";
     message += "\r\n";
-    if (status != 204 && !headOnly)
-        message += body;
     return message;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // One HTTP answer of the sim, written to the socket as it is: the status can
 // be any number, which fault injection needs.
 struct SimResponse
@@ -32,4 +34,7 @@ struct SimResponse
     // The full HTTP/1.1 message; closeAfter adds "Connection: close". With a
     // bodyFile, only the head, whose Content-Length is bodySize.
     QByteArray toHttp(bool closeAfter, qint64 bodySize = -1) const;
+    // Only the head; without a length the body runs until the connection
+    // closes, which the head then says.
+    QByteArray head(bool closeAfter, std::optional<qint64> contentLength) const;
 };

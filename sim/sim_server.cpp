@@ -120,6 +120,83 @@ private:
     std::optional<qint64> m_stallAfterBytes;
 };
 
+// The answer a fault gives in place of the service's.
+SimResponse faultAnswer(const FaultInjector::Fault &fault)
+{
+    SimResponse response;
+    response.status = fault.status.value_or(200);
+    response.body = fault.body.value_or(R"({"detail":"Injected fault"})");
+    response.headers.emplaceBack("Content-Type", fault.contentType);
+    if (!fault.location.isEmpty())
+        response.headers.emplaceBack("Location", fault.location);
+    return response;
+}
+
+// Sends a body slowly (a byte every `trickleMs`) or without end (the body
+// over and over, as fast as the socket takes it), as a broken or hostile
+// backend would. Lives as a child of the socket, so it is gone when the
+// client goes.
+class BodyStreamer : public QObject
+{
+public:
+    BodyStreamer(QTcpSocket *socket, QByteArray body, int trickleMs, bool endless, bool closeAfter)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_body(body.isEmpty() && endless ? QByteArray(" ") : std::move(body))
+        , m_endless(endless)
+        , m_closeAfter(closeAfter)
+    {
+        m_trickle.setInterval(trickleMs);
+    }
+
+    void start()
+    {
+        if (m_trickle.interval() > 0) {
+            connect(&m_trickle, &QTimer::timeout, this, &BodyStreamer::sendByte);
+            m_trickle.start();
+            return;
+        }
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &BodyStreamer::pump);
+        pump();
+    }
+
+private:
+    static constexpr qint64 pieceSize = 64 * 1024;
+    static constexpr qint64 queuedLimit = 4 * pieceSize;
+
+    void sendByte()
+    {
+        if (!m_endless && m_sent >= m_body.size())
+            return finish();
+        m_socket->write(m_body.mid(m_sent % m_body.size(), 1));
+        ++m_sent;
+    }
+
+    void pump()
+    {
+        QByteArray piece;
+        while (piece.size() < pieceSize)
+            piece += m_body;
+        while (m_socket->bytesToWrite() < queuedLimit)
+            m_socket->write(piece);
+    }
+
+    void finish()
+    {
+        m_trickle.stop();
+        if (m_closeAfter)
+            closeLater(QPointer<QTcpSocket>(m_socket), false);
+        deleteLater();
+    }
+
+    QTcpSocket *m_socket;
+    QByteArray m_body;
+    bool m_endless;
+    bool m_closeAfter;
+    QTimer m_trickle;
+    qint64 m_sent = 0;
+};
+
 } // namespace
 
 SimServer::SimServer(SimState &state, bool verbose, QObject *parent)
@@ -199,23 +276,44 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
             closeLater(target, true);
             return;
         }
+        if (fault.reshapesBody()) {
+            SimResponse response = fault.status || fault.body ? faultAnswer(fault) : dispatch(copied);
+            answerReshaped(target, copied, std::move(response), fault.trickleMs, fault.endless);
+            return;
+        }
         if (fault.delaysOnly() || (fault.stallAfterBytes && !fault.status && !fault.body)) {
             answer(target, copied, dispatch(copied), fault.stallAfterBytes);
             return;
         }
-        SimResponse response;
-        response.status = fault.status.value_or(200);
-        response.body = fault.body.value_or(R"({"detail":"Injected fault"})");
-        response.headers.emplaceBack("Content-Type", fault.contentType);
-        if (!fault.location.isEmpty())
-            response.headers.emplaceBack("Location", fault.location);
-        answer(target, copied, response, fault.stallAfterBytes);
+        answer(target, copied, faultAnswer(fault), fault.stallAfterBytes);
     };
     if (fault->delayMs > 0)
         QTimer::singleShot(fault->delayMs, this, act);
     else
         act();
     return true;
+}
+
+void SimServer::answerReshaped(const QPointer<QTcpSocket> &socket, const SimRequest &request,
+    SimResponse response, int trickleMs, bool endless)
+{
+    if (m_verbose)
+        std::fprintf(stderr, "%s %s -> %d, body reshaped\n", request.method.constData(),
+            qPrintable(request.path), response.status);
+    if (!socket)
+        return;
+    if (!response.bodyFile.isEmpty()) {
+        QFile file(response.bodyFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return answer(socket, request, SimResponse::detail(404, u"Media not found"_s));
+        response.body = file.readAll(); // the sim's own media are small
+        response.bodyFile.clear();
+    }
+    const bool closeAfter = endless || request.header("connection").toLower() == "close";
+    socket->write(response.head(
+        closeAfter, endless ? std::nullopt : std::optional<qint64>(response.body.size())));
+    auto *streamer = new BodyStreamer(socket.data(), response.body, trickleMs, endless, closeAfter);
+    streamer->start();
 }
 
 void SimServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

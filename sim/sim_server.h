@@ -34,6 +34,9 @@ private:
     // sent and the connection is then held open without another byte.
     void answer(const QPointer<QTcpSocket> &socket, const SimRequest &request,
         const SimResponse &response, std::optional<qint64> stallAfterBytes = {});
+    // Sends the answer's body one byte every trickleMs, and/or without end.
+    void answerReshaped(const QPointer<QTcpSocket> &socket, const SimRequest &request,
+        SimResponse response, int trickleMs, bool endless);
 
     SimState &m_state;
     Router m_router;

@@ -211,6 +211,8 @@ private slots:
     void faultDelayOutlastsClient();
     void faultClosesConnection();
     void faultStallsAfterSomeBytes();
+    void faultTricklesTheBody();
+    void faultSendsAnEndlessBody();
     void faultRefused_data();
     void faultRefused();
     void controlPathsAreNeverFaulted();
@@ -1300,6 +1302,54 @@ void TestSim::faultStallsAfterSomeBytes()
     QCOMPARE(m_sim->send("GET", u"/media/landscape.png"_s).body, whole);
 }
 
+void TestSim::faultTricklesTheBody()
+{
+    QVERIFY(m_sim->addFault({ { u"path"_s, u"^/media/crown.svg$"_s }, { u"trickleMs"_s, 5 } }));
+    const QByteArray whole = mediaBytes(u"crown.svg"_s);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_sim->port());
+    QVERIFY(socket.waitForConnected(10000));
+    socket.write("GET /media/crown.svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray received;
+    int reads = 0;
+    auto headerEnd = [&] { return received.indexOf("\r\n\r\n"); };
+    while ((headerEnd() < 0 || received.size() < headerEnd() + 4 + whole.size())
+        && socket.waitForReadyRead(10000)) {
+        received += socket.readAll();
+        ++reads;
+    }
+    QVERIFY2(headerEnd() > 0, received.constData());
+    QVERIFY(received.contains("Content-Length: " + QByteArray::number(whole.size())));
+    QCOMPARE(received.mid(headerEnd() + 4), whole);
+    // Byte by byte: many reads, not one.
+    QVERIFY2(reads > whole.size() / 4, qPrintable(QString::number(reads)));
+}
+
+void TestSim::faultSendsAnEndlessBody()
+{
+    QVERIFY(m_sim->addFault(
+        { { u"path"_s, u"^/api/v1/payload/"_s }, { u"status"_s, 200 }, { u"endless"_s, true },
+            { u"body"_s, u"[{\"a\":1},"_s } }));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_sim->port());
+    QVERIFY(socket.waitForConnected(10000));
+    socket.write("GET /api/v1/payload/123456 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray received;
+    constexpr qsizetype enough = 8 * 1024 * 1024;
+    while (received.size() < enough && socket.waitForReadyRead(10000))
+        received += socket.read(enough);
+    QVERIFY(received.size() >= enough);
+    const QByteArray head = received.left(received.indexOf("\r\n\r\n"));
+    QVERIFY2(!head.contains("Content-Length") && head.contains("Connection: close"),
+        head.constData());
+    QVERIFY(received.right(1024).contains(R"([{"a":1},[{"a":1},)"));
+    socket.abort();
+
+    // The next request is served as usual.
+    QCOMPARE(m_sim->send("GET", u"/media/crown.svg"_s).body, mediaBytes(u"crown.svg"_s));
+}
+
 void TestSim::faultRefused_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -1311,6 +1361,8 @@ void TestSim::faultRefused_data()
     QTest::newRow("count zero") << QByteArray(R"({"path":"x","status":500,"count":0})");
     QTest::newRow("negative delay") << QByteArray(R"({"path":"x","delayMs":-5})");
     QTest::newRow("fractional stall") << QByteArray(R"({"path":"x","stallAfterBytes":1.5})");
+    QTest::newRow("trickle of zero") << QByteArray(R"({"path":"x","trickleMs":0})");
+    QTest::newRow("endless not a flag") << QByteArray(R"({"path":"x","endless":"yes"})");
     QTest::newRow("body not a text") << QByteArray(R"({"path":"x","body":{}})");
     QTest::newRow("one bad in a list")
         << QByteArray(R"([{"path":"x","status":500},{"path":"x","status":"500"}])");
