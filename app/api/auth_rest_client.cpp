@@ -14,6 +14,9 @@ AuthRestClient::AuthRestClient(const AppConfig &config)
 {
     ErrorTrackingHttpInterceptor::attach(*m_client);
     ServerDateInterceptor::attach(*m_client);
+    // The token call is the whole renewal, so its deadline bounds how long
+    // the calls waiting for a new token wait.
+    m_client->setDeadline(config.tokenRenewalDeadline);
 }
 
 QCoro::Task<AuthData> AuthRestClient::getToken(

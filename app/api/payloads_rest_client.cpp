@@ -22,6 +22,8 @@ PayloadsRestClient::PayloadsRestClient(const AppConfig &config)
         &RefreshTokenInterceptor::addBearerHeader);
     ErrorTrackingHttpInterceptor::attach(*m_client);
     ServerDateInterceptor::attach(*m_client);
+    retryClient->setDeadline(config.requestDeadline);
+    m_client->setDeadline(config.requestDeadline);
 }
 
 QCoro::Task<RootPayload> PayloadsRestClient::getPayload(const QString &code)

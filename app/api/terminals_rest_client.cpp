@@ -47,6 +47,8 @@ TerminalsRestClient::TerminalsRestClient(const AppConfig &config)
         &RefreshTokenInterceptor::addBearerHeader, LogType::None);
     ErrorTrackingHttpInterceptor::attach(*m_client);
     ServerDateInterceptor::attach(*m_client);
+    retryClient->setDeadline(config.requestDeadline);
+    m_client->setDeadline(config.requestDeadline);
 }
 
 QCoro::Task<ConnectResponse> TerminalsRestClient::sendConnect(

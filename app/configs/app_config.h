@@ -29,6 +29,12 @@ struct AppConfig
     QString componentKey = QStringLiteral("electronic-queue-app");
     std::chrono::seconds pingInterval { 5 };
 
+    // How long one REST call may take as a whole, and a token renewal (every
+    // authenticated call waits for it): a backend that answers a byte now
+    // and then is given up on, as one that does not answer.
+    std::chrono::seconds requestDeadline { 60 };
+    std::chrono::seconds tokenRenewalDeadline { 30 };
+
     // Error tracking is off while no project address is set.
     QString errorTrackingDsn; // secret
     QString errorTrackingEnvironment = QStringLiteral("live");

@@ -88,6 +88,8 @@ const QList<Setting> &settingTable()
         { "authPassword", true, text(&C::authPassword) },
         { "componentKey", false, text(&C::componentKey) },
         { "pingInterval", false, seconds(&C::pingInterval) },
+        { "requestDeadline", false, seconds(&C::requestDeadline) },
+        { "tokenRenewalDeadline", false, seconds(&C::tokenRenewalDeadline) },
         { "errorTrackingDsn", true, text(&C::errorTrackingDsn) },
         { "errorTrackingEnvironment", false, text(&C::errorTrackingEnvironment) },
         { "errorTrackingSampleRate", false, fraction(&C::errorTrackingSampleRate) },

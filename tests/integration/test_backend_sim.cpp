@@ -175,6 +175,9 @@ private slots:
             << false << true;
         QTest::newRow("token endpoint times out")
             << QJsonObject { { u"path"_s, tokenPath }, { u"delayMs"_s, 3000 } } << false << true;
+        // Never still for long, never done: only the renewal's deadline ends it.
+        QTest::newRow("token endpoint answers a byte at a time")
+            << QJsonObject { { u"path"_s, tokenPath }, { u"trickleMs"_s, 300 } } << false << true;
         QTest::newRow("token endpoint rejects the password") << QJsonObject() << true << false;
         QTest::newRow("token endpoint answers invalid_grant")
             << QJsonObject { { u"path"_s, tokenPath }, { u"status"_s, 400 },
@@ -196,6 +199,7 @@ private slots:
             Request<RootPayload>(inject<PayloadsRestClient>()->getPayload(u"123456"_s)).send());
         payloads->setData(*paired.data);
         inject<AuthRestClient>()->client().setTimeout(std::chrono::milliseconds(500));
+        inject<AuthRestClient>()->client().setDeadline(std::chrono::milliseconds(1500));
 
         m_sim->expireTokens();
         if (!fault.isEmpty())
@@ -219,6 +223,15 @@ private slots:
             QCOMPARE(inject<ServiceAuth>()->authData(), token);
             QVERIFY(inject<ToolsStorage>()->getStringNullable(StorageKeys::payload));
             QCOMPARE(alerts.count(), 0);
+            // Nothing is left holding the renewal: once the service behaves,
+            // the next call renews and goes through.
+            QVERIFY(m_sim->clearFaults());
+            const auto again = QCoro::waitFor(Request<TaskResponse>(
+                inject<TerminalsRestClient>()->sendTask(u"board-1"_s, u"electronic-queue-app"_s,
+                    TaskData { u"electronic_queue_ping"_s, 30, Json::object() }))
+                                                  .send());
+            QVERIFY2(!again.isError,
+                qPrintable(again.errorNetwork ? again.errorNetwork->message() : QString()));
         } else {
             QCOMPARE(result.errorApi ? result.errorApi->status() : 0, 401);
             QCOMPARE(inject<ToolsStorage>()->getStringNullable(StorageKeys::payload), std::nullopt);
@@ -414,6 +427,12 @@ private slots:
         QTest::newRow("dropped connection")
             << u"{\"path\": \"^/api/v1/terminals/\", \"closeConnection\": true, \"count\": 5}"_s
             << int(HttpError::Kind::Connection);
+        QTest::newRow("a byte at a time")
+            << u"{\"path\": \"^/api/v1/terminals/\", \"trickleMs\": 100}"_s
+            << int(HttpError::Kind::Timeout);
+        QTest::newRow("endless body")
+            << u"{\"path\": \"^/api/v1/terminals/\", \"endless\": true}"_s
+            << int(HttpError::Kind::Other);
     }
 
     void brokenAnswersEndAsNetworkErrors()
@@ -424,6 +443,7 @@ private slots:
         m_sim->addFault(QJsonDocument::fromJson(fault.toUtf8()).object());
         const auto terminals = inject<TerminalsRestClient>();
         terminals->client().setTimeout(std::chrono::milliseconds(300));
+        terminals->client().setDeadline(std::chrono::milliseconds(1000));
 
         const auto result
             = QCoro::waitFor(Request<TerminalDto>(terminals->getTerminal(u"board-1"_s)).send());

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <memory>
 
@@ -173,10 +174,22 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
                 raw->abort();
             }
         });
+    bool overdue = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&overdue, raw = reply.get()] {
+        overdue = true;
+        raw->abort();
+    });
+    deadline.start(m_deadline);
     co_await reply.get();
+    deadline.stop();
     if (tooLarge)
         throw HttpError(HttpError::Kind::Other, request,
             u"answer larger than %1 bytes, given up"_s.arg(maxBodyBytes));
+    if (overdue)
+        throw HttpError(HttpError::Kind::Timeout, request,
+            u"no whole answer within %1 s, given up"_s.arg(double(m_deadline.count()) / 1000.0));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

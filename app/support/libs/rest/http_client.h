@@ -33,6 +33,11 @@ public:
 
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
+    // How long a whole call may take: connection, headers and body together.
+    // A backend that sends a byte now and then never trips the stall time-out
+    // above, but trips this one.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+    std::chrono::milliseconds deadline() const { return m_deadline; }
 
     // TLS settings for every call, such as the certificate authorities to
     // trust; without them the system's defaults apply.
@@ -61,6 +66,7 @@ private:
 
     QUrl m_baseUrl;
     std::chrono::milliseconds m_timeout { std::chrono::seconds(30) };
+    std::chrono::milliseconds m_deadline { std::chrono::seconds(60) };
     std::optional<QSslConfiguration> m_sslConfiguration;
     Interceptors m_interceptors;
     QNetworkAccessManager m_network;
