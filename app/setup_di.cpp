@@ -33,6 +33,16 @@
 #include "views/service/alert_presenter.h"
 #include "views/service/screen_debug.h"
 
+namespace {
+
+template<class Cache> std::shared_ptr<Cache> withDownloadLimit(std::shared_ptr<Cache> cache)
+{
+    cache->setMaxDownloadBytes(qint64(inject<AppConfig>()->mediaDownloadLimitMiB) * 1024 * 1024);
+    return cache;
+}
+
+} // namespace
+
 void setupDI()
 {
     auto &registry = ServiceRegistry::instance();
@@ -54,9 +64,9 @@ void setupDI()
     registry.registerLazySingleton<ServiceTerminals>(
         [] { return std::make_shared<ServiceTerminals>(); });
     registry.registerLazySingleton<ServiceBannerCache>(
-        [] { return std::make_shared<ServiceBannerCache>(); });
+        [] { return withDownloadLimit(std::make_shared<ServiceBannerCache>()); });
     registry.registerLazySingleton<ServiceIconCache>(
-        [] { return std::make_shared<ServiceIconCache>(); });
+        [] { return withDownloadLimit(std::make_shared<ServiceIconCache>()); });
     registry.registerLazySingleton<ServiceBannerCatalog>(
         [] { return std::make_shared<ServiceBannerCatalog>(); });
     registry.registerLazySingleton<ServiceCarouselSync>(

@@ -34,6 +34,9 @@ struct AppConfig
     // and then is given up on, as one that does not answer.
     std::chrono::seconds requestDeadline { 60 };
     std::chrono::seconds tokenRenewalDeadline { 30 };
+    // The largest banner, icon or font file the board downloads: room for
+    // long Full HD videos, not for a backend that never ends a file.
+    int mediaDownloadLimitMiB = 512;
 
     // Error tracking is off while no project address is set.
     QString errorTrackingDsn; // secret

@@ -53,6 +53,18 @@ auto seconds(std::chrono::seconds ConfigLive::*member)
     };
 }
 
+auto wholeNumber(int ConfigLive::*member, int least)
+{
+    return [member, least](ConfigLive &config, const QString &value) {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (!ok || number < least)
+            return false;
+        config.*member = number;
+        return true;
+    };
+}
+
 auto fraction(double ConfigLive::*member)
 {
     return [member](ConfigLive &config, const QString &value) {
@@ -90,6 +102,7 @@ const QList<Setting> &settingTable()
         { "pingInterval", false, seconds(&C::pingInterval) },
         { "requestDeadline", false, seconds(&C::requestDeadline) },
         { "tokenRenewalDeadline", false, seconds(&C::tokenRenewalDeadline) },
+        { "mediaDownloadLimitMiB", false, wholeNumber(&C::mediaDownloadLimitMiB, 1) },
         { "errorTrackingDsn", true, text(&C::errorTrackingDsn) },
         { "errorTrackingEnvironment", false, text(&C::errorTrackingEnvironment) },
         { "errorTrackingSampleRate", false, fraction(&C::errorTrackingSampleRate) },

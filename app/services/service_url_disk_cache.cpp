@@ -38,6 +38,14 @@ QString flag(bool value)
     return value ? u"true"_s : u"false"_s;
 }
 
+// A full disk is said as such: it is what a kiosk's owner can act on.
+QString describeWriteFailure(const QFile &file)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        return u"the disk is full: cannot write "_s + file.fileName();
+    return u"cannot write "_s + file.fileName() + u": "_s + file.errorString();
+}
+
 QStringList wantedSet(const QStringList &addresses)
 {
     QStringList wanted;
@@ -267,28 +275,58 @@ QCoro::Task<bool> ServiceUrlDiskCache::download(const QString &address)
         connectLimit->start(m_connectTimeout);
         // Without a limit the network thread buffers as fast as loopback delivers.
         reply->setReadBufferSize(downloadBufferSize);
-        bool writeFailed = false;
-        const auto drain = [&] {
-            const QByteArray chunk = reply->readAll();
-            if (!writeFailed && !chunk.isEmpty() && file.write(chunk) != chunk.size()) {
-                writeFailed = true;
-                reply->abort();
+        enum class GivenUp { no, writeFailed, tooLarge, tooSlow } givenUp = GivenUp::no;
+        const auto giveUp = [&givenUp, target = reply.get()](GivenUp why) {
+            if (givenUp == GivenUp::no) {
+                givenUp = why;
+                target->abort();
             }
         };
+        const auto drain = [&] {
+            const QByteArray chunk = reply->readAll();
+            if (givenUp == GivenUp::no && !chunk.isEmpty() && file.write(chunk) != chunk.size())
+                giveUp(GivenUp::writeFailed);
+        };
         QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+        qint64 received = 0;
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+            [&, limit = m_maxDownloadBytes](qint64 bytes, qint64 total) {
+                received = bytes;
+                if (bytes > limit || total > limit)
+                    giveUp(GivenUp::tooLarge);
+            });
+        auto *progressCheck = new QTimer(reply.get()); // the reply's, as the connect limit
+        qint64 receivedAtLastCheck = 0;
+        QObject::connect(
+            progressCheck, &QTimer::timeout, reply.get(), [&, least = m_minimumProgressBytes] {
+                if (received - receivedAtLastCheck < least)
+                    giveUp(GivenUp::tooSlow);
+                receivedAtLastCheck = received;
+            });
+        progressCheck->start(m_progressWindow);
         co_await reply.get();
+        progressCheck->stop();
         QObject::disconnect(reply.get(), &QNetworkReply::readyRead, nullptr, nullptr);
         drain();
-        if (writeFailed)
-            throw std::runtime_error(
-                ("cannot write " + temporaryPath + ": " + file.errorString()).toStdString());
+        switch (givenUp) {
+        case GivenUp::writeFailed:
+            throw std::runtime_error(describeWriteFailure(file).toStdString());
+        case GivenUp::tooLarge:
+            throw std::runtime_error("larger than " + std::to_string(m_maxDownloadBytes)
+                + " bytes, given up");
+        case GivenUp::tooSlow:
+            throw std::runtime_error("fewer than " + std::to_string(m_minimumProgressBytes)
+                + " bytes in " + std::to_string(m_progressWindow.count()) + " ms, given up");
+        case GivenUp::no:
+            break;
+        }
         if (connectTimedOut)
             throw std::runtime_error(
                 "no connection within " + std::to_string(m_connectTimeout.count()) + " ms");
         if (reply->error() != QNetworkReply::NoError)
             throw std::runtime_error(reply->errorString().toStdString());
         if (!file.flush())
-            throw std::runtime_error(file.errorString().toStdString());
+            throw std::runtime_error(describeWriteFailure(file).toStdString());
         const qint64 size = file.size();
         file.close();
 

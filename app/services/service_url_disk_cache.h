@@ -51,6 +51,17 @@ public:
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     // How long a download may take to reach its host and send the request.
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    // The largest file a download may bring; past it the download is given up
+    // and its partial file removed.
+    void setMaxDownloadBytes(qint64 bytes) { m_maxDownloadBytes = bytes; }
+    // A download that brings fewer than `bytes` in any `window` is given up:
+    // one byte now and then never trips the stall time-out, yet would hold
+    // every download behind it for hours.
+    void setMinimumProgress(qint64 bytes, std::chrono::milliseconds window)
+    {
+        m_minimumProgressBytes = bytes;
+        m_progressWindow = window;
+    }
 
 signals:
     void changed();
@@ -78,6 +89,9 @@ private:
     bool m_loaded = false;
     std::chrono::milliseconds m_transferTimeout { std::chrono::seconds(120) };
     std::chrono::milliseconds m_connectTimeout { std::chrono::seconds(10) };
+    qint64 m_maxDownloadBytes = qint64(512) * 1024 * 1024;
+    qint64 m_minimumProgressBytes = 16 * 1024;
+    std::chrono::milliseconds m_progressWindow { std::chrono::minutes(1) };
     QNetworkAccessManager m_network;
     // One download at a time, across overlapping syncs, and its temporary
     // file, which a prune must leave alone.

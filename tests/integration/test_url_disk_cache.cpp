@@ -8,9 +8,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace Qt::StringLiterals;
 
@@ -207,6 +211,10 @@ private slots:
         QTest::newRow("dropped connection")
             << u"{\"closeConnection\": true, \"count\": 5}"_s << u"banner cache: download failed"_s;
         QTest::newRow("stalled") << u"{\"delayMs\": 3000}"_s << u"banner cache: download failed"_s;
+        QTest::newRow("without end")
+            << u"{\"endless\": true}"_s << u"larger than 1048576 bytes, given up"_s;
+        QTest::newRow("a byte at a time")
+            << u"{\"trickleMs\": 50}"_s << u"fewer than 1024 bytes in 1000 ms, given up"_s;
     }
 
     void failedDownloadsLeaveNoFile()
@@ -219,15 +227,44 @@ private slots:
 
         auto cache = makeCache();
         cache->setTransferTimeout(std::chrono::milliseconds(300));
+        cache->setMaxDownloadBytes(1024 * 1024);
+        cache->setMinimumProgress(1024, std::chrono::seconds(1));
         QCoro::waitFor(cache->sync({ media(u"landscape.png"_s), media(u"portrait.png"_s) }));
 
         QCOMPARE(cache->pathFor(media(u"landscape.png"_s)), std::nullopt);
         QVERIFY(cache->pathFor(media(u"portrait.png"_s))); // the sync went on
-        QVERIFY(loggedMessages().join(u'\n').contains(logged));
+        QVERIFY2(loggedLines().join(u'\n').contains(logged), qPrintable(loggedLines().join(u'\n')));
         QCoro::waitFor(cache->sync({ media(u"portrait.png"_s) }));
         for (const QString &entry : folderEntries())
             QVERIFY2(!entry.endsWith(u".tmp"_s), qPrintable(entry));
         QCOMPARE(folderEntries().size(), 2);
+    }
+
+    // A full disk is said as such, and what the cache had stays.
+    void aFullDiskIsSaidAsSuchAndTheCacheKeepsWhatItHad()
+    {
+        auto cache = makeCache();
+        QCoro::waitFor(cache->sync({ media(u"portrait.png"_s) }));
+        const std::optional<QString> kept = cache->pathFor(media(u"portrait.png"_s));
+        QVERIFY(kept);
+        // The download's temporary file is the device that is always full
+        // (a device node, which the cache does not take for a stray file).
+        const QString temporary = m_dir->filePath(
+            u"banner_cache/"_s + hashName(media(u"landscape.png"_s)) + u".png.tmp"_s);
+        if (::mknod(QFile::encodeName(temporary).constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+            QSKIP("device nodes cannot be made here (not root)");
+        if (QFile probe(temporary); !probe.open(QIODevice::WriteOnly))
+            QSKIP("device nodes cannot be opened here (a nodev file system)");
+
+        QCoro::waitFor(cache->sync({ media(u"portrait.png"_s), media(u"landscape.png"_s) }));
+        QCOMPARE(cache->pathFor(media(u"landscape.png"_s)), std::nullopt);
+        QCOMPARE(cache->pathFor(media(u"portrait.png"_s)), kept);
+        QVERIFY(QFile::exists(*kept));
+        const QStringList failures = loggedLines().filter(u"banner cache: download failed"_s);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(u"the disk is full: cannot write "_s + temporary),
+            qPrintable(failures.first()));
+        QVERIFY(!QFileInfo::exists(temporary));
     }
 
     // A media host that does not answer costs the connect limit, not the
