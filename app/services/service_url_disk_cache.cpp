@@ -69,10 +69,27 @@ ServiceUrlDiskCache::ServiceUrlDiskCache(
     , m_directoryProvider(std::move(directoryProvider))
 { }
 
+// Only what a web server hands out: a configuration must not be able to copy
+// local files (the token key, say) into the cache, or read anything else.
+QStringList ServiceUrlDiskCache::downloadable(const QStringList &addresses) const
+{
+    QStringList taken;
+    for (const QString &address : addresses) {
+        const QUrl url(address);
+        const QString scheme = url.scheme().toLower();
+        if ((scheme == "http"_L1 || scheme == "https"_L1) && !url.host().isEmpty())
+            taken << address;
+        else
+            logW(m_logName + u": address refused, only http and https are downloaded url["_s
+                + address + u']');
+    }
+    return taken;
+}
+
 QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
 {
     const quint64 generation = ++m_syncGeneration;
-    const QStringList wanted = wantedSet(addresses);
+    const QStringList wanted = downloadable(wantedSet(addresses));
     m_latestWanted = wanted;
     std::optional<QString> failure;
     try {

@@ -14,7 +14,7 @@
 
 // A folder of downloaded files keyed by the address they came from, so that
 // banners, icons and fonts keep working without a network. sync() makes the
-// folder match a wanted set of addresses: files no longer wanted are
+// folder match a wanted set of http(s) addresses: files no longer wanted are
 // deleted, missing ones downloaded one at a time, in order. A file gets its
 // final name only when it is complete; "index.json" maps addresses to files
 // across restarts. A newer sync() takes over from an older one at its next
@@ -69,6 +69,7 @@ signals:
 private:
     static constexpr qint64 downloadBufferSize = 1024 * 1024;
 
+    QStringList downloadable(const QStringList &addresses) const;
     void load();
     void prune(const QStringList &wanted);
     // Whether `path` is a file right in the cache's folder.

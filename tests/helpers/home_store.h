@@ -12,6 +12,7 @@
 #include "services/service_url_disk_cache.h"
 #include "setup_di.h"
 #include "support/app/service_registry.h"
+#include "support/libs/rest/local_folder_server.h"
 #include "support/tools/tools_storage.h"
 #include "views/foundation/driven_clock.h"
 
@@ -83,10 +84,12 @@ inline void applyQueue(const QStringList &inProgress, const QStringList &ready =
         inject<ServiceEqContext>()->applyDynamicContext(queueContext(inProgress, ready), false));
 }
 
-// The address of a file of the sim's media folder.
+// The address of a file of the sim's media folder, served over HTTP as
+// the disk caches want it.
 inline QString mediaUrl(const QString &file)
 {
-    return QUrl::fromLocalFile(QStringLiteral(MEDIA_DIR) + u'/' + file).toString();
+    static auto *server = new LocalFolderServer(QStringLiteral(MEDIA_DIR), qApp);
+    return server->url(file);
 }
 
 // Applies a board configuration in which "@file" stands for the address of

@@ -240,6 +240,40 @@ private slots:
         QCOMPARE(folderEntries().size(), 2);
     }
 
+    // Only what a web server hands out is downloaded: a configuration cannot
+    // copy local files into the cache.
+    void onlyWebAddressesAreDownloaded_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: a local file's path
+        QTest::newRow("a local file") << u"file://%1"_s;
+        QTest::newRow("data") << u"data:image/png;base64,iVBORw0KGgo="_s;
+        QTest::newRow("ftp") << u"ftp://127.0.0.1/media/landscape.png"_s;
+        QTest::newRow("no host") << u"http:///media/landscape.png"_s;
+        QTest::newRow("a bare path") << u"%1"_s;
+    }
+    void onlyWebAddressesAreDownloaded()
+    {
+        QFETCH(QString, address);
+        const QString secretPath = m_dir->filePath(u"secret.key"_s);
+        if (address.contains(u"%1"_s))
+            address = address.arg(secretPath);
+        QFile secret(secretPath);
+        QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("key") == 3);
+        secret.close();
+        auto cache = makeCache();
+        QCoro::waitFor(cache->sync({ address, media(u"portrait.png"_s) }));
+
+        QCOMPARE(cache->pathFor(address), std::nullopt);
+        QVERIFY(cache->pathFor(media(u"portrait.png"_s)));
+        QCOMPARE(folderEntries().size(), 2); // the portrait and the index
+        QCOMPARE(loggedLines()
+                     .filter(u"banner cache: address refused, only http and https are downloaded "
+                             "url["_s
+                         + address + u']')
+                     .size(),
+            1);
+    }
+
     // A full disk is said as such, and what the cache had stays.
     void aFullDiskIsSaidAsSuchAndTheCacheKeepsWhatItHad()
     {

@@ -7,6 +7,7 @@
 #include "services/service_eq_context.h"
 #include "services/service_url_disk_cache.h"
 #include "setup_di.h"
+#include "support/libs/rest/local_folder_server.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 #include "views/foundation/driven_clock.h"
@@ -76,6 +77,7 @@ class TestMarketingActions : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_media;
+    std::unique_ptr<LocalFolderServer> m_mediaServer;
     std::unique_ptr<RegistryScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
     // What the listeners of the service saw: "a,b 09:05:00..09:05:10" for a
@@ -89,7 +91,7 @@ private:
 
     QString bannerUrl(const QString &name) const
     {
-        return QUrl::fromLocalFile(m_media->filePath(name + u".png"_s)).toString();
+        return m_mediaServer->url(name + u".png"_s);
     }
 
     void addBannerFile(const QString &name)
@@ -111,7 +113,7 @@ private:
     {
         QStringList names;
         for (const EqBannerItem &banner : show.item().bannerItems)
-            names << QFileInfo(QUrl(banner.url).toLocalFile()).baseName();
+            names << QFileInfo(QUrl(banner.url).path()).baseName();
         return names.join(u',') + u' ' + clockText(show.startedAt()) + u".."_s
             + clockText(show.endsAt());
     }
@@ -161,6 +163,7 @@ private slots:
     void init()
     {
         m_media = std::make_unique<QTemporaryDir>();
+        m_mediaServer = std::make_unique<LocalFolderServer>(m_media->path());
         m_scope = std::make_unique<RegistryScope>(false);
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
@@ -178,6 +181,7 @@ private slots:
     {
         m_scope.reset();
         m_clock.reset();
+        m_mediaServer.reset();
         m_media.reset();
     }
 

@@ -4,6 +4,7 @@
 #include "services/link/service_connection_health.h"
 #include "services/service_eq_context.h"
 #include "support/app/service_registry.h"
+#include "support/libs/rest/local_folder_server.h"
 #include "views/foundation/view_frames.h"
 
 #include <QCoro/QCoroTask>
@@ -33,33 +34,34 @@ QString terminalOf(qsizetype index)
 }
 
 // Every banner address of the configuration points at its file in the
-// media folder (by file name), when there is one.
-void pointBannersAtFiles(Json &json, const QString &mediaDir)
+// media folder (by file name), when there is one, served as a media server
+// would serve it: the board downloads its banners over http(s) only.
+void pointBannersAtFiles(Json &json, const LocalFolderServer &media, const QString &mediaDir)
 {
     if (json.is_array()) {
         for (Json &item : json)
-            pointBannersAtFiles(item, mediaDir);
+            pointBannersAtFiles(item, media, mediaDir);
         return;
     }
     if (!json.is_object())
         return;
     for (auto &[key, value] : json.items()) {
         if (key != "url" || !value.is_string()) {
-            pointBannersAtFiles(value, mediaDir);
+            pointBannersAtFiles(value, media, mediaDir);
             continue;
         }
         const QString address = QString::fromStdString(value.get<std::string>());
-        const QString file = QDir(mediaDir).filePath(QFileInfo(QUrl(address).path()).fileName());
-        if (QFileInfo(file).isFile())
-            value
-                = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString().toStdString();
+        const QString name = QFileInfo(QUrl(address).path()).fileName();
+        if (QFileInfo(QDir(mediaDir).filePath(name)).isFile())
+            value = media.url(name).toStdString();
         else
             std::fprintf(stderr, "orvanta-preview: no file in the media folder for %s\n",
                 qPrintable(address));
     }
 }
 
-void applyDocuments(const HomePreviewOptions &options, ServiceEqContext &store)
+void applyDocuments(
+    const HomePreviewOptions &options, ServiceEqContext &store, const LocalFolderServer &media)
 {
     const qsizetype terminals = qMax(options.pluginConfigs.size(), options.contexts.size());
     for (qsizetype i = 0; i < terminals; ++i)
@@ -70,7 +72,7 @@ void applyDocuments(const HomePreviewOptions &options, ServiceEqContext &store)
         return;
     Json config = readJson(options.appConfig);
     if (!options.mediaDir.isEmpty())
-        pointBannersAtFiles(config, options.mediaDir);
+        pointBannersAtFiles(config, media, options.mediaDir);
     try {
         QCoro::waitFor(store.applyStaticConfig(config, terminalOf(0)));
     } catch (const std::exception &error) {
@@ -116,7 +118,8 @@ int runHomePreview(const HomePreviewOptions &options)
         fail(u"cannot make a temporary folder: "_s + profile.errorString());
     registerServices(profile.path());
     const auto store = inject<ServiceEqContext>();
-    applyDocuments(options, *store);
+    const LocalFolderServer media(options.mediaDir);
+    applyDocuments(options, *store, media);
     inject<ServiceConnectionHealth>()->setOfflineFallback(options.offline);
 
     QQuickView view;
