@@ -15,6 +15,7 @@
 #include "tools/tools_order_number_metrics.h"
 #include "tools/tools_queue_color.h"
 
+#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -509,12 +510,33 @@ void ServiceEqContext::loadConfigFonts()
 QCoro::Task<> ServiceEqContext::ensureStartupMediaReady()
 {
     logI(u"startup media: begin"_s);
+    QPointer<ServiceEqContext> self(this);
+    m_startupMediaSynced = false;
+    syncStartupMedia();
+    if (!m_startupMediaSynced) {
+        const auto synced
+            = co_await qCoro(this, &ServiceEqContext::startupMediaSynced, m_startupMediaLimit);
+        if (!self)
+            co_return;
+        if (!synced)
+            logW(u"startup media: not all there after %1 s; the home screen opens with what is "
+                 "cached, the rest comes meanwhile"_s.arg(double(m_startupMediaLimit.count()) / 1000.0));
+    }
+    warmupBannerCatalog();
+    logI(u"startup media: ready"_s);
+}
+
+QCoro::Task<> ServiceEqContext::syncStartupMedia()
+{
+    QPointer<ServiceEqContext> self(this);
     auto banners = syncBannerCache();
     auto icons = syncIconCache();
     co_await std::move(banners);
     co_await std::move(icons);
-    warmupBannerCatalog();
-    logI(u"startup media: ready"_s);
+    if (!self)
+        co_return;
+    m_startupMediaSynced = true;
+    emit startupMediaSynced();
 }
 
 void ServiceEqContext::warmupBannerCatalog()

@@ -30,6 +30,9 @@ class ServiceEqContext : public QObject
 
 public:
     static constexpr std::chrono::seconds bannerCacheRetryInterval { 600 };
+    // How long the start waits for its media; what has not come by then
+    // follows while the home screen shows what is cached.
+    static constexpr std::chrono::seconds startupMediaLimit { 30 };
     static inline const QString defaultOrderFontFamily
         = QString::fromLatin1(BundledFonts::orderFontFamily);
 
@@ -44,6 +47,7 @@ public:
     void storePluginStatic(const QString &terminalId, const QString &componentKey, const Json &data,
         const std::optional<QString> &expectedHash);
     QCoro::Task<> ensureStartupMediaReady();
+    void setStartupMediaLimit(std::chrono::milliseconds limit) { m_startupMediaLimit = limit; }
     void reset();
 
     QList<QueueOrder> aggregatedInWorkOrders();
@@ -81,6 +85,7 @@ public:
 
 signals:
     void changed();
+    void startupMediaSynced();
 
 private:
     struct Snapshot
@@ -89,6 +94,7 @@ private:
         QList<QueueOrderItem> ready;
     };
 
+    QCoro::Task<> syncStartupMedia();
     QCoro::Task<> commitDynamicContext(
         ElectronicQueueDynamicContext context, bool markConnectionHealthy, quint64 ticket);
     // commitTicket: the commit that asked, whose result is dropped once a
@@ -119,6 +125,8 @@ private:
     InsertionOrderedMap<std::pair<QString, std::int64_t>> m_lastVersions;
     InsertionOrderedMap<QDateTime> m_lastFreshness;
     std::unique_ptr<QTimer> m_bannerCacheRetryTimer;
+    bool m_startupMediaSynced = false;
+    std::chrono::milliseconds m_startupMediaLimit { startupMediaLimit };
     // Bumped by reset(): work that resumes under an older epoch belongs to
     // the store as it was before and must leave it alone.
     quint64 m_epoch = 0;

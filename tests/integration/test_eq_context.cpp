@@ -422,6 +422,24 @@ private slots:
         QCOMPARE(mediaRequests(), QStringList());
     }
 
+    // A slow media server does not hold the start: past the limit the home
+    // screen opens with what is cached, and the rest follows.
+    void aSlowBannerDoesNotHoldTheStart()
+    {
+        QCoro::waitFor(inject<ServiceBannerCache>()->clear());
+        QCoro::waitFor(store()->applyStaticConfig(exampleAppConfig(), seedTerminal));
+        QVERIFY(m_sim->addFault({ { u"path"_s, u"^/media/"_s }, { u"delayMs"_s, 3000 } }));
+        store()->setStartupMediaLimit(std::chrono::milliseconds(500));
+
+        QCoro::waitFor(store()->ensureStartupMediaReady());
+        QVERIFY(loggedMessages().join(u'\n').contains(
+            u"startup media: not all there after 0.5 s; the home screen opens with what is "
+            "cached, the rest comes meanwhile"_s));
+        QVERIFY(!loggedMessages().join(u'\n').contains(u"banner cache: download ok"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            loggedMessages().join(u'\n').contains(u"banner cache: download ok"_s), 20000);
+    }
+
     // A font file names its own family, which the configuration may call
     // otherwise; the cards ask for the configured name and must get the file.
     void configuredFontIsFoundUnderItsConfiguredName()
