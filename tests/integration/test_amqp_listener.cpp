@@ -7,6 +7,7 @@
 #include "board_services.h"
 #include "configs/app_config.h"
 #include "rabbit_broker.h"
+#include "services/link/amqp_client.h"
 #include "services/link/amqp_service.h"
 #include "services/link/service_clock_offset.h"
 #include "services/link/service_connection_health.h"
@@ -339,6 +340,24 @@ private slots:
         inject<ServiceConnectionHealth>()->logWindowSummary();
         QVERIFY2(loggedContains(u"игнорыПоПричинам[createdAt_из_будущего:1]"_s),
             qPrintable(loggedLines().join(u'\n')));
+    }
+
+    // A message too large to decode is dropped as it arrives, said once in
+    // the log, and the link goes on with the next one.
+    void anOversizedMessageIsDroppedAndTheNextOneApplied()
+    {
+        QByteArray huge = contextMessage(50, isoAgo(0));
+        huge.insert(huge.size() - 1, ",\"padding\":\"" + QByteArray(AmqpClient::maxMessageBytes, 'x') + '"');
+        publish(huge);
+        publish(contextMessage(51, isoAgo(0)));
+        QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 51; }, 20000));
+        QCOMPARE(loggedMessages()
+                     .filter(u"Rabbit: message of %1 bytes dropped, more than %2"_s.arg(huge.size())
+                             .arg(AmqpClient::maxMessageBytes))
+                     .size(),
+            1);
+        inject<ServiceConnectionHealth>()->logWindowSummary();
+        QVERIFY(loggedContains(u"слишком_большое:1"_s));
     }
 
     void malformedMessageIsCountedAndTheNextOneApplied()

@@ -212,6 +212,13 @@ private:
         amqp_envelope_t envelope;
         const timeval timeout = toTimeval(frameWait);
         const amqp_rpc_reply_t reply = amqp_consume_message(m_connection, &envelope, &timeout, 0);
+        if (reply.reply_type == AMQP_RESPONSE_NORMAL
+            && envelope.message.body.len > std::size_t(AmqpClient::maxMessageBytes)) {
+            const auto bytes = qint64(envelope.message.body.len);
+            amqp_destroy_envelope(&envelope);
+            toClient([bytes](AmqpClient &client) { emit client.droppedOversized(bytes); });
+            return;
+        }
         if (reply.reply_type == AMQP_RESPONSE_NORMAL) {
             QByteArray body(static_cast<const char *>(envelope.message.body.bytes),
                 qsizetype(envelope.message.body.len));

@@ -37,8 +37,14 @@ public:
 
     const AmqpSettings &settings() const { return m_settings; }
 
+    // The largest message body handed on for decoding; a larger one is
+    // dropped as it arrives (the broker's own limit bounds what it may send).
+    static constexpr qsizetype maxMessageBytes = 4 * 1024 * 1024;
+
 signals:
     void delivered(const QByteArray &body);
+    // A message larger than maxMessageBytes arrived and was dropped.
+    void droppedOversized(qint64 bytes);
     // connectionLevel: the connection is gone (refused, closed, heartbeat missed).
     void failed(const QString &error, bool connectionLevel);
     // The broker stopped the consumer while the connection stays: it

@@ -23,6 +23,7 @@ const QString misaddressed = u"несовпадение_terminal_или_componen
 const QString unsupportedMethod = u"неподдерживаемый_метод"_s;
 const QString fromTheFuture = u"createdAt_из_будущего"_s;
 const QString staleMessage = u"старое_сообщение"_s;
+const QString oversized = u"слишком_большое"_s;
 
 QString currentErrorText()
 {
@@ -152,6 +153,15 @@ void ServiceRabbit::attachConsumer(AmqpClient *client, quint64 epoch)
     connect(client, &AmqpClient::delivered, this, [this, epoch](const QByteArray &body) {
         if (isCurrent(epoch))
             onMessage(body);
+    });
+    connect(client, &AmqpClient::droppedOversized, this, [this, epoch](qint64 bytes) {
+        if (!isCurrent(epoch))
+            return;
+        logW(u"Rabbit: message of %1 bytes dropped, more than %2"_s.arg(bytes).arg(
+            AmqpClient::maxMessageBytes));
+        const auto health = inject<ServiceConnectionHealth>();
+        health->markRabbitMessageReceived();
+        health->markRabbitIgnored(oversized);
     });
     connect(client, &AmqpClient::consumerEnded, this, [this, epoch](const QString &reason) {
         if (!isCurrent(epoch) || m_reconnecting)
