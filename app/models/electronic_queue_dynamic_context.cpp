@@ -29,8 +29,28 @@ Json QueueOrderItem::toJson() const
     return json;
 }
 
+namespace {
+
+// A list longer than any kitchen's would hold the board up while it is laid
+// out: the whole queue is refused, and the last good one stays on screen.
+void checkLength(const JsonReader &reader, const char *key)
+{
+    const Json &object = reader.json();
+    const auto list = object.find(key);
+    if (list != object.end() && list->is_array()
+        && list->size() > std::size_t(ElectronicQueueDynamicQueue::maxOrdersPerList))
+        throw DocumentError(reader.pathOf(key),
+            QStringLiteral("%1 orders, more than %2")
+                .arg(list->size())
+                .arg(ElectronicQueueDynamicQueue::maxOrdersPerList));
+}
+
+} // namespace
+
 ElectronicQueueDynamicQueue ElectronicQueueDynamicQueue::decode(const JsonReader &reader)
 {
+    checkLength(reader, "inProgress");
+    checkLength(reader, "ready");
     return ElectronicQueueDynamicQueue {
         reader.objects<QueueOrderItem>("inProgress"),
         reader.objects<QueueOrderItem>("ready"),

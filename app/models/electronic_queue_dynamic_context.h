@@ -21,6 +21,8 @@ struct QueueOrderItem
 // The orders of one terminal, in the sender's order.
 struct ElectronicQueueDynamicQueue
 {
+    static constexpr qsizetype maxOrdersPerList = 1000;
+
     QList<QueueOrderItem> inProgress;
     QList<QueueOrderItem> ready;
 

@@ -157,6 +157,40 @@ private slots:
         QCOMPARE(decodeError([&] { ElectronicQueueDynamicContext::fromJson(json); }), message);
     }
 
+    // Longer lists than any kitchen's are refused whole, before any order
+    // is decoded.
+    void overlongQueuesAreRefused_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<QString>("message"); // empty: decoded
+        const int most = int(ElectronicQueueDynamicQueue::maxOrdersPerList);
+        QTest::newRow("in progress at the limit") << u"inProgress"_s << most << QString();
+        QTest::newRow("in progress past it")
+            << u"inProgress"_s << most + 1
+            << u"queue.inProgress: %1 orders, more than %2"_s.arg(most + 1).arg(most);
+        QTest::newRow("ready past it") << u"ready"_s << 20000
+                                       << u"queue.ready: 20000 orders, more than %1"_s.arg(most);
+    }
+    void overlongQueuesAreRefused()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, orders);
+        QFETCH(QString, message);
+        Json json = validContext();
+        Json &items = json["queue"][list.toStdString()];
+        const Json order = items.at(0);
+        items = Json::array();
+        for (int i = 0; i < orders; ++i)
+            items.push_back(order);
+        if (message.isEmpty())
+            QCOMPARE(ElectronicQueueDynamicContext::fromJson(json)
+                         .queue.inProgress.size(),
+                list == u"inProgress"_s ? orders : 1);
+        else
+            QCOMPARE(decodeError([&] { ElectronicQueueDynamicContext::fromJson(json); }), message);
+    }
+
     void documentThatIsNotAnObjectIsRefused()
     {
         QCOMPARE(decodeError([] { ElectronicQueueDynamicContext::fromJson(Json::array()); }),
