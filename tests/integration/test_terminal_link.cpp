@@ -292,6 +292,34 @@ private slots:
         QVERIFY(sender->buffer().empty() || sender->buffer().size() < 3); // the batch is gone
     }
 
+    // A buffer of long lines goes out in pushes of at most about a MiB each,
+    // one right after the other, oldest first.
+    void aLargeBufferGoesOutInBoundedPushes()
+    {
+        const auto sender = inject<ServiceLogSender>();
+        sender->init();
+        const QString line(4000, u'x');
+        const auto now = std::chrono::system_clock::now();
+        constexpr int events = 400; // some 3 MiB of text
+        for (int i = 0; i < events; ++i)
+            sender->addLog(LogEvent { LogLevel::Info, QString::number(i) + u' ' + line,
+                std::nullopt, now });
+        waitOrThrow(sender->sendLogs());
+        QTRY_VERIFY_WITH_TIMEOUT(sender->buffer().size() < 10, 20000);
+
+        QStringList order;
+        for (const QJsonValue &push : m_sim->logs()) {
+            const QJsonArray values = push[u"values"_s].toArray();
+            QVERIFY(QJsonDocument(push.toObject()).toJson(QJsonDocument::Compact).size()
+                < 2 * ServiceLogSender::maxPushBytes);
+            for (const QJsonValue &value : values)
+                order << value[1].toString().section(u' ', 0, 0);
+        }
+        QVERIFY2(m_sim->logs().size() >= 3, qPrintable(QString::number(m_sim->logs().size())));
+        for (int i = 0; i < events; ++i)
+            QCOMPARE(order.value(i), QString::number(i));
+    }
+
     void failedPushKeepsItsEventsForTheNextOne()
     {
         const auto sender = inject<ServiceLogSender>();

@@ -133,6 +133,29 @@ private slots:
         QCOMPARE(events.last().origin.message, QString::number(appended));
     }
 
+    // Long lines fill the buffer by their bytes before their count: it
+    // keeps to its byte limit, newest first, and always the newest event.
+    void bufferKeepsToItsBytesToo()
+    {
+        constexpr qsizetype byteLimit = 100 * 1024;
+        LimitedConsoleOutput buffer(LimitedConsoleOutput::defaultLimit, false, byteLimit);
+        const QString line(4096, u'x');
+        for (int number = 1; number <= 100; ++number) {
+            OutputEvent event = numbered(number);
+            event.lines = { line };
+            buffer.output(event);
+            QVERIFY(buffer.bytes() <= byteLimit);
+        }
+        QVERIFY(buffer.size() < 15);
+        QCOMPARE(buffer.getCash().last().origin.message, u"100"_s);
+
+        OutputEvent huge = numbered(101);
+        huge.lines = { QString(int(byteLimit), u'y') };
+        buffer.output(huge);
+        QCOMPARE(buffer.size(), 1);
+        QCOMPARE(buffer.getCash().last().origin.message, u"101"_s);
+    }
+
     void bufferCopyIsIndependentOfLaterEvents()
     {
         LimitedConsoleOutput buffer(10);

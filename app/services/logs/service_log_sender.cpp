@@ -64,12 +64,25 @@ void ServiceLogSender::addLog(const LogEvent &event)
     m_buffer.push_back(BufferedEvent { event.time, event.message, m_nextSequence++ });
 }
 
-void ServiceLogSender::updateTimer()
+void ServiceLogSender::updateTimer(std::chrono::milliseconds interval)
 {
     m_sendTimer = std::make_unique<QTimer>();
     m_sendTimer->setSingleShot(true);
     connect(m_sendTimer.get(), &QTimer::timeout, this, [this] { sendLogs(); });
-    m_sendTimer->start(sendInterval);
+    m_sendTimer->start(interval);
+}
+
+std::deque<ServiceLogSender::BufferedEvent> ServiceLogSender::nextBatch() const
+{
+    std::deque<BufferedEvent> batch;
+    qsizetype bytes = 0;
+    for (const BufferedEvent &event : m_buffer) {
+        bytes += event.message.size() * qsizetype(sizeof(QChar));
+        if (!batch.empty() && bytes > maxPushBytes)
+            break;
+        batch.push_back(event);
+    }
+    return batch;
 }
 
 QByteArray ServiceLogSender::pushBody(const std::deque<BufferedEvent> &batch) const
@@ -103,7 +116,8 @@ QByteArray ServiceLogSender::pushBody(const std::deque<BufferedEvent> &batch) co
 QCoro::Task<> ServiceLogSender::sendLogs()
 {
     dropOlderThan(std::chrono::system_clock::now() - maxAge, true);
-    const std::deque<BufferedEvent> batch = m_buffer;
+    const std::deque<BufferedEvent> batch = nextBatch();
+    const bool more = batch.size() < m_buffer.size();
     const auto config = inject<AppConfig>();
 
     QNetworkRequest request { QUrl(config->logPushUrl) };
@@ -131,7 +145,7 @@ QCoro::Task<> ServiceLogSender::sendLogs()
         std::erase_if(m_buffer,
             [lastSent](const BufferedEvent &event) { return event.sequence <= lastSent; });
     }
-    updateTimer();
+    updateTimer(more ? std::chrono::milliseconds(followUpInterval) : sendInterval);
 }
 
 void ServiceLogSender::onErrorLogSend(const QString &error)

@@ -22,6 +22,10 @@ public:
     static constexpr qsizetype bufferLimit = 1000;
     static constexpr std::chrono::seconds maxAge { 86400 };
     static constexpr std::chrono::seconds sendInterval { 300 };
+    // One push carries at most about this much text; the rest goes in the
+    // pushes right after it.
+    static constexpr qsizetype maxPushBytes = 1024 * 1024;
+    static constexpr std::chrono::seconds followUpInterval { 1 };
 
     struct BufferedEvent
     {
@@ -44,7 +48,9 @@ public:
 
 private:
     void checkId();
-    void updateTimer();
+    void updateTimer(std::chrono::milliseconds interval = sendInterval);
+    // The oldest events that fit in one push (at least one).
+    std::deque<BufferedEvent> nextBatch() const;
     void onErrorLogSend(const QString &error);
     void dropOlderThan(std::chrono::system_clock::time_point oldest, bool logCount);
 
