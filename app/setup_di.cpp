@@ -37,7 +37,8 @@ namespace {
 
 template<class Cache> std::shared_ptr<Cache> withDownloadLimit(std::shared_ptr<Cache> cache)
 {
-    cache->setMaxDownloadBytes(qint64(inject<AppConfig>()->mediaDownloadLimitMiB) * 1024 * 1024);
+    cache->setMaxDownloadBytes(
+        qint64(inject<AppConfig>()->mediaDownloadLimitMegabytes) * 1024 * 1024);
     return cache;
 }
 

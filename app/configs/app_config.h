@@ -36,7 +36,7 @@ struct AppConfig
     std::chrono::seconds tokenRenewalDeadline { 30 };
     // The largest banner, icon or font file the board downloads: room for
     // long Full HD videos, not for a backend that never ends a file.
-    int mediaDownloadLimitMiB = 512;
+    int mediaDownloadLimitMegabytes = 512;
 
     // Error tracking is off while no project address is set.
     QString errorTrackingDsn; // secret

@@ -102,7 +102,7 @@ const QList<Setting> &settingTable()
         { "pingInterval", false, seconds(&C::pingInterval) },
         { "requestDeadline", false, seconds(&C::requestDeadline) },
         { "tokenRenewalDeadline", false, seconds(&C::tokenRenewalDeadline) },
-        { "mediaDownloadLimitMiB", false, wholeNumber(&C::mediaDownloadLimitMiB, 1) },
+        { "mediaDownloadLimitMegabytes", false, wholeNumber(&C::mediaDownloadLimitMegabytes, 1) },
         { "errorTrackingDsn", true, text(&C::errorTrackingDsn) },
         { "errorTrackingEnvironment", false, text(&C::errorTrackingEnvironment) },
         { "errorTrackingSampleRate", false, fraction(&C::errorTrackingSampleRate) },

@@ -113,6 +113,13 @@ public:
         }
     }
 
+    // This start's whole log.
+    QString log() const
+    {
+        QFile log(logPath(m_starts));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
     // The end of this start's log, for failure messages.
     QString logTail() const
     {
