@@ -1,5 +1,7 @@
 #include "engine_window.h"
 
+#include "abrupt_exit.h"
+
 #include <string>
 
 namespace {
@@ -10,10 +12,16 @@ constexpr UINT channelCallMessage = WM_APP + 1;
 
 const std::string channelName(kiosk::DisplayChannel::name);
 
+[[noreturn]] void ExitHung(std::chrono::seconds timeout)
+{
+    kiosk::ExitAbruptly(kiosk::Watchdog::hangExitCode, kiosk::Watchdog::HangLine(timeout));
+}
+
 } // namespace
 
 EngineWindow::EngineWindow(const ProjectSettings &project)
     : project_(project)
+    , watchdog_(kiosk::Watchdog::TimeoutFromEnvironment(), &ExitHung)
 { }
 
 EngineWindow::~EngineWindow() = default;
@@ -23,6 +31,8 @@ bool EngineWindow::OnCreate()
     if (!Win32Window::OnCreate())
         return false;
 
+    // Also a module that hangs while it starts is ended.
+    watchdog_.Start();
     const RECT area = GetClientArea();
     const OrvantaHostCallbacks callbacks { this, &EngineWindow::OnFirstFrame,
         &EngineWindow::OnMethodCall };
@@ -46,6 +56,7 @@ bool EngineWindow::OnCreate()
 
 void EngineWindow::OnDestroy()
 {
+    watchdog_.Stop();
     ::KillTimer(GetHandle(), firstFrameFallbackTimer);
     display().SetEventSink(nullptr);
     channel_.reset();
@@ -128,6 +139,10 @@ void EngineWindow::HandleNextCall()
 
     if (!engine_)
         return;
+    if (call.channel == ORVANTA_WATCHDOG_CHANNEL) {
+        AnswerWatchdogCall(call);
+        return;
+    }
     if (!channel_ || call.channel != channelName) {
         engine_->Reply(call.id, OrvantaReplyNotImplemented);
         return;
@@ -140,6 +155,14 @@ void EngineWindow::HandleNextCall()
     }
     engine_->Reply(call.id,
         reply == kiosk::ChannelReply::Success ? OrvantaReplySuccess : OrvantaReplyNotImplemented);
+}
+
+void EngineWindow::AnswerWatchdogCall(const PendingCall &call)
+{
+    const bool heartbeat = call.method == ORVANTA_WATCHDOG_HEARTBEAT;
+    if (heartbeat)
+        watchdog_.Beat();
+    engine_->Reply(call.id, heartbeat ? OrvantaReplySuccess : OrvantaReplyNotImplemented);
 }
 
 void EngineWindow::SendDisplayEvent(const std::string &line)

@@ -3,6 +3,7 @@
 #include "display_channel.h"
 #include "engine_view_controller.h"
 #include "project_settings.h"
+#include "watchdog.h"
 #include "win32_window.h"
 
 #include <deque>
@@ -18,6 +19,9 @@
 // view can render, and nobody sees the window before it is fitted. Should
 // the first frame never be reported, the window is shown anyway after
 // firstFrameFallback.
+//
+// From its creation until it is destroyed, the window's watchdog ends the
+// process when the module's heartbeats stop (see orvanta_engine.h).
 class EngineWindow : public Win32Window
 {
 public:
@@ -47,11 +51,13 @@ private:
     static void OnMethodCall(
         void *host, uint64_t callId, const char *channel, const char *method, const char *argument);
     void HandleNextCall();
+    void AnswerWatchdogCall(const PendingCall &call);
     void SendDisplayEvent(const std::string &line);
 
     ProjectSettings project_;
     std::unique_ptr<EngineViewController> engine_;
     std::unique_ptr<kiosk::DisplayChannel> channel_;
+    kiosk::Watchdog watchdog_;
     std::deque<PendingCall> pendingCalls_;
     bool firstFrameSeen_ = false;
     bool destroyRequested_ = false;

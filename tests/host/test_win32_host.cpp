@@ -47,15 +47,20 @@ private slots:
     void windowedModeAndMonitorHotkeys();
     void aDisplayChangeResyncsAfterTheDebounce();
     void unknownMethodsAreNotImplemented();
+    void aHungModuleIsEndedWithTheWatchdogsLine_data();
+    void aHungModuleIsEndedWithTheWatchdogsLine();
+    void anAnsweringModuleRunsOn();
 
 private:
     struct Run
     {
         int exitCode = -1;
         QStringList lines;
+        QString errors; // the program's standard error
     };
 
-    Run run(const QStringList &arguments);
+    // With `watchdogSeconds` above zero, the program's watchdog waits that long.
+    Run run(const QStringList &arguments, int watchdogSeconds = 0);
     void useMonitors(const QList<QRect> &monitors);
     bool wine(const QString &program, const QStringList &arguments, int timeoutMs = 120000);
     QProcessEnvironment wineEnvironment() const;
@@ -135,11 +140,15 @@ void TestWin32Host::useMonitors(const QList<QRect> &monitors)
     m_monitors = monitors;
 }
 
-TestWin32Host::Run TestWin32Host::run(const QStringList &arguments)
+TestWin32Host::Run TestWin32Host::run(const QStringList &arguments, int watchdogSeconds)
 {
     const QString out = m_outputs.filePath(QStringLiteral("run%1.txt").arg(++m_runs));
     QProcess process;
-    process.setProcessEnvironment(wineEnvironment());
+    QProcessEnvironment environment = wineEnvironment();
+    if (watchdogSeconds > 0)
+        environment.insert(
+            QStringLiteral("ORVANTA_WATCHDOG_SECONDS"), QString::number(watchdogSeconds));
+    process.setProcessEnvironment(environment);
     process.setStandardOutputFile(out + QStringLiteral(".stdout"));
     process.setStandardErrorFile(out + QStringLiteral(".stderr"));
     process.start(QStringLiteral("wine"),
@@ -155,6 +164,9 @@ TestWin32Host::Run TestWin32Host::run(const QStringList &arguments)
     QFile file(out);
     if (file.open(QIODevice::ReadOnly))
         result.lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QFile errors(out + QStringLiteral(".stderr"));
+    if (errors.open(QIODevice::ReadOnly))
+        result.errors = QString::fromUtf8(errors.readAll());
     return result;
 }
 
@@ -318,6 +330,50 @@ void TestWin32Host::unknownMethodsAreNotImplemented()
     QCOMPARE(result.lines.mid(called, 3),
         QStringList(
             { "call maximize", "reply not implemented", rectLine(threeMonitors[1], "kiosk") }));
+}
+
+// A module whose UI thread blocks, while it starts its steps or after a few
+// watchdog periods, is ended by the watchdog with its line and code 3, at
+// once: the module is not even told that the process ends.
+void TestWin32Host::aHungModuleIsEndedWithTheWatchdogsLine_data()
+{
+    QTest::addColumn<int>("hangAfterMs");
+    QTest::newRow("hangs at its first heartbeat") << 500;
+    QTest::newRow("hangs after three watchdog periods") << 9000;
+}
+
+void TestWin32Host::aHungModuleIsEndedWithTheWatchdogsLine()
+{
+    QFETCH(int, hangAfterMs);
+    useMonitors(oneMonitor);
+
+    const Run result = run({ QStringLiteral("--hang-after=%1").arg(hangAfterMs) }, 3);
+
+    QCOMPARE(result.exitCode, 3);
+    const QString line = QStringLiteral(
+        "watchdog: the UI thread has not answered for 3 s; exiting so the board restarts\n");
+    QVERIFY2(result.errors.count(line) == 1, qPrintable(result.errors.right(2000)));
+    QVERIFY(result.lines.contains("first frame"));
+    QCOMPARE(result.lines.last(), QStringLiteral("the UI thread blocks from now on"));
+}
+
+// Heartbeats keep a module that runs for several watchdog periods alive, and
+// their answers do not disturb the calls of the display channel.
+void TestWin32Host::anAnsweringModuleRunsOn()
+{
+    useMonitors(threeMonitors);
+
+    const Run result
+        = run({ "sleep:4000", "call:spanAllDisplays", "sleep:4000", "call:destroy" }, 2);
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!result.errors.contains("watchdog:"), qPrintable(result.errors.right(2000)));
+    const int span = int(result.lines.indexOf("call spanAllDisplays"));
+    QVERIFY(span > 0);
+    QCOMPARE(result.lines.mid(span),
+        QStringList({ "call spanAllDisplays", "event span monitors=3",
+            "event applied (span) 5120x1440 @0,0", "reply success", "call destroy",
+            "engine destroyed", "module still loaded at exit" }));
 }
 
 QTEST_GUILESS_MAIN(TestWin32Host)
