@@ -2,6 +2,8 @@
 
 #include "abrupt_exit.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -33,6 +35,8 @@ bool EngineWindow::OnCreate()
 
     // Also a module that hangs while it starts is ended.
     watchdog_.Start();
+    BlockUiThreadWhenAsked();
+
     const RECT area = GetClientArea();
     const OrvantaHostCallbacks callbacks { this, &EngineWindow::OnFirstFrame,
         &EngineWindow::OnMethodCall };
@@ -58,6 +62,7 @@ void EngineWindow::OnDestroy()
 {
     watchdog_.Stop();
     ::KillTimer(GetHandle(), firstFrameFallbackTimer);
+    ::KillTimer(GetHandle(), blockUiThreadTimer);
     display().SetEventSink(nullptr);
     channel_.reset();
     engine_.reset();
@@ -71,6 +76,8 @@ LRESULT EngineWindow::MessageHandler(HWND window, UINT message, WPARAM wparam, L
         HandleNextCall();
         return 0;
     }
+    if (message == WM_TIMER && wparam == blockUiThreadTimer)
+        BlockUiThread();
     if (message == WM_TIMER && wparam == firstFrameFallbackTimer) {
         display().LogDisplayEvent(
             "no first frame after " + std::to_string(firstFrameFallbackMs) + " ms: shown anyway");
@@ -163,6 +170,22 @@ void EngineWindow::AnswerWatchdogCall(const PendingCall &call)
     if (heartbeat)
         watchdog_.Beat();
     engine_->Reply(call.id, heartbeat ? OrvantaReplySuccess : OrvantaReplyNotImplemented);
+}
+
+void EngineWindow::BlockUiThreadWhenAsked()
+{
+    const char *seconds = std::getenv("ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS");
+    const int delay = seconds ? std::atoi(seconds) : 0;
+    if (delay > 0)
+        ::SetTimer(GetHandle(), blockUiThreadTimer, UINT(delay) * 1000, nullptr);
+}
+
+void EngineWindow::BlockUiThread()
+{
+    std::fputs("test: the UI thread blocks from now on\n", stderr);
+    std::fflush(stderr);
+    for (;;)
+        ::Sleep(INFINITE);
 }
 
 void EngineWindow::SendDisplayEvent(const std::string &line)

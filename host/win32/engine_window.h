@@ -21,7 +21,9 @@
 // firstFrameFallback.
 //
 // From its creation until it is destroyed, the window's watchdog ends the
-// process when the module's heartbeats stop (see orvanta_engine.h).
+// process when the module's heartbeats stop (see orvanta_engine.h). To see
+// it work, ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS blocks the UI thread for good
+// that many seconds after the start.
 class EngineWindow : public Win32Window
 {
 public:
@@ -44,6 +46,7 @@ private:
 
     static constexpr UINT_PTR firstFrameFallbackTimer = 1002;
     static constexpr UINT firstFrameFallbackMs = 8000;
+    static constexpr UINT_PTR blockUiThreadTimer = 1003;
 
     static void OnFirstFrame(void *host);
     void ShowTransparentUntilFirstFrame();
@@ -52,6 +55,8 @@ private:
         void *host, uint64_t callId, const char *channel, const char *method, const char *argument);
     void HandleNextCall();
     void AnswerWatchdogCall(const PendingCall &call);
+    void BlockUiThreadWhenAsked();
+    [[noreturn]] static void BlockUiThread();
     void SendDisplayEvent(const std::string &line);
 
     ProjectSettings project_;

@@ -59,8 +59,9 @@ private:
         QString errors; // the program's standard error
     };
 
-    // With `watchdogSeconds` above zero, the program's watchdog waits that long.
-    Run run(const QStringList &arguments, int watchdogSeconds = 0);
+    // With `watchdogSeconds` above zero, the program's watchdog waits that
+    // long; with `blockAfterSeconds`, its test hook blocks the UI thread.
+    Run run(const QStringList &arguments, int watchdogSeconds = 0, int blockAfterSeconds = 0);
     void useMonitors(const QList<QRect> &monitors);
     bool wine(const QString &program, const QStringList &arguments, int timeoutMs = 120000);
     QProcessEnvironment wineEnvironment() const;
@@ -140,7 +141,8 @@ void TestWin32Host::useMonitors(const QList<QRect> &monitors)
     m_monitors = monitors;
 }
 
-TestWin32Host::Run TestWin32Host::run(const QStringList &arguments, int watchdogSeconds)
+TestWin32Host::Run TestWin32Host::run(
+    const QStringList &arguments, int watchdogSeconds, int blockAfterSeconds)
 {
     const QString out = m_outputs.filePath(QStringLiteral("run%1.txt").arg(++m_runs));
     QProcess process;
@@ -148,6 +150,9 @@ TestWin32Host::Run TestWin32Host::run(const QStringList &arguments, int watchdog
     if (watchdogSeconds > 0)
         environment.insert(
             QStringLiteral("ORVANTA_WATCHDOG_SECONDS"), QString::number(watchdogSeconds));
+    if (blockAfterSeconds > 0)
+        environment.insert(QStringLiteral("ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS"),
+            QString::number(blockAfterSeconds));
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(out + QStringLiteral(".stdout"));
     process.setStandardErrorFile(out + QStringLiteral(".stderr"));
@@ -332,29 +337,41 @@ void TestWin32Host::unknownMethodsAreNotImplemented()
             { "call maximize", "reply not implemented", rectLine(threeMonitors[1], "kiosk") }));
 }
 
-// A module whose UI thread blocks, while it starts its steps or after a few
-// watchdog periods, is ended by the watchdog with its line and code 3, at
-// once: the module is not even told that the process ends.
+// A UI thread that blocks (the stand-in's, while its steps start or after a
+// few watchdog periods, or the program's own through its test hook) is
+// ended by the watchdog with its line and code 3, at once: the module is
+// not even told that the process ends.
 void TestWin32Host::aHungModuleIsEndedWithTheWatchdogsLine_data()
 {
-    QTest::addColumn<int>("hangAfterMs");
-    QTest::newRow("hangs at its first heartbeat") << 500;
-    QTest::newRow("hangs after three watchdog periods") << 9000;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("blockAfterSeconds");
+    QTest::addColumn<QString>("blockedLine");
+    const QString moduleBlocks = QStringLiteral("the UI thread blocks from now on");
+    QTest::newRow("the module hangs at its first heartbeat")
+        << QStringList { "--hang-after=500" } << 0 << moduleBlocks;
+    QTest::newRow("the module hangs after three watchdog periods")
+        << QStringList { "--hang-after=9000" } << 0 << moduleBlocks;
+    QTest::newRow("the program's test hook blocks it")
+        << QStringList() << 2 << QStringLiteral("test: the UI thread blocks from now on");
 }
 
 void TestWin32Host::aHungModuleIsEndedWithTheWatchdogsLine()
 {
-    QFETCH(int, hangAfterMs);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, blockAfterSeconds);
+    QFETCH(QString, blockedLine);
     useMonitors(oneMonitor);
 
-    const Run result = run({ QStringLiteral("--hang-after=%1").arg(hangAfterMs) }, 3);
+    const Run result = run(arguments, 3, blockAfterSeconds);
 
     QCOMPARE(result.exitCode, 3);
     const QString line = QStringLiteral(
         "watchdog: the UI thread has not answered for 3 s; exiting so the board restarts\n");
     QVERIFY2(result.errors.count(line) == 1, qPrintable(result.errors.right(2000)));
     QVERIFY(result.lines.contains("first frame"));
-    QCOMPARE(result.lines.last(), QStringLiteral("the UI thread blocks from now on"));
+    QVERIFY2((result.lines.join(u'\n') + result.errors).contains(blockedLine),
+        qPrintable(result.errors.right(2000)));
+    QVERIFY(!result.lines.contains("module still loaded at exit"));
 }
 
 // Heartbeats keep a module that runs for several watchdog periods alive, and
