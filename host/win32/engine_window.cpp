@@ -60,7 +60,7 @@ bool EngineWindow::OnCreate()
 
 void EngineWindow::OnDestroy()
 {
-    watchdog_.Stop();
+    StopWatchingForTheQuit();
     ::KillTimer(GetHandle(), firstFrameFallbackTimer);
     ::KillTimer(GetHandle(), blockUiThreadTimer);
     display().SetEventSink(nullptr);
@@ -78,6 +78,8 @@ LRESULT EngineWindow::MessageHandler(HWND window, UINT message, WPARAM wparam, L
     }
     if (message == WM_TIMER && wparam == blockUiThreadTimer)
         BlockUiThread();
+    if (message == WM_CLOSE)
+        StopWatchingForTheQuit();
     if (message == WM_TIMER && wparam == firstFrameFallbackTimer) {
         display().LogDisplayEvent(
             "no first frame after " + std::to_string(firstFrameFallbackMs) + " ms: shown anyway");
@@ -157,6 +159,7 @@ void EngineWindow::HandleNextCall()
     const kiosk::ChannelReply reply = channel_->HandleCall(call.method);
     if (destroyRequested_) {
         // The engine goes with the window; there is nobody left to answer.
+        StopWatchingForTheQuit();
         ::DestroyWindow(GetHandle());
         return;
     }
@@ -170,6 +173,14 @@ void EngineWindow::AnswerWatchdogCall(const PendingCall &call)
     if (heartbeat)
         watchdog_.Beat();
     engine_->Reply(call.id, heartbeat ? OrvantaReplySuccess : OrvantaReplyNotImplemented);
+}
+
+void EngineWindow::StopWatchingForTheQuit()
+{
+    // Tearing the window and the module's view down may take a while, and a
+    // board ended by the watchdog would be started again: a quit is not
+    // watched.
+    watchdog_.Stop();
 }
 
 void EngineWindow::BlockUiThreadWhenAsked()

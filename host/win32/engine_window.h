@@ -20,8 +20,9 @@
 // the first frame never be reported, the window is shown anyway after
 // firstFrameFallback.
 //
-// From its creation until it is destroyed, the window's watchdog ends the
-// process when the module's heartbeats stop (see orvanta_engine.h). To see
+// From its creation until a quit (a "destroy" call or the system close
+// command), the window's watchdog ends the process when the module's
+// heartbeats stop (see orvanta_engine.h). To see
 // it work, ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS blocks the UI thread for good
 // that many seconds after the start.
 class EngineWindow : public Win32Window
@@ -55,6 +56,7 @@ private:
         void *host, uint64_t callId, const char *channel, const char *method, const char *argument);
     void HandleNextCall();
     void AnswerWatchdogCall(const PendingCall &call);
+    void StopWatchingForTheQuit();
     void BlockUiThreadWhenAsked();
     [[noreturn]] static void BlockUiThread();
     void SendDisplayEvent(const std::string &line);

@@ -383,7 +383,8 @@ void TestWin32Host::anAnsweringModuleRunsOn()
     const Run result
         = run({ "sleep:4000", "call:spanAllDisplays", "sleep:4000", "call:destroy" }, 2);
 
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.exitCode == 0,
+        qPrintable(result.lines.join(u'\n') + u'\n' + result.errors.right(2000)));
     QVERIFY2(!result.errors.contains("watchdog:"), qPrintable(result.errors.right(2000)));
     const int span = int(result.lines.indexOf("call spanAllDisplays"));
     QVERIFY(span > 0);
