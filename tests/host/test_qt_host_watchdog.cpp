@@ -82,9 +82,10 @@ private slots:
 
     void aBoardThatAnswersRunsOn()
     {
-        startBoard(2, 0);
+        startBoard(3, 0);
 
-        QVERIFY2(!m_board.waitForFinished(12000), qPrintable(errors().right(3000)));
+        // Five watchdog periods.
+        QVERIFY2(!m_board.waitForFinished(15000), qPrintable(errors().right(3000)));
 
         QVERIFY(!errors().contains(u"watchdog:"_s));
     }
