@@ -67,7 +67,7 @@ QString lastLine()
 }
 
 // The words systemd makes of the ExecStart line of `unitFile`
-// (systemd.service(5), "Command lines"): specifiers first ("%%" is "%"),
+// (systemd.service(5), "Command lines"): "%%" is "%" first,
 // then words split at blanks outside quotes, with C escapes; at start-up
 // "$$" becomes "$" in each argument, though not in the program's own word.
 QStringList execStartWords(const QString &unitFile)

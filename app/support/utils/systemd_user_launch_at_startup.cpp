@@ -31,8 +31,9 @@ QCoro::Task<ConsoleToolRun> runUserSystemctl(QStringList arguments)
     co_return co_await runConsoleTool(u"systemctl"_s, userArguments);
 }
 
-// A value of a unit file, where "%" starts a specifier.
-QString withoutSpecifiers(QString value)
+// A value of a unit file, where systemd would take "%h" for the home folder
+// and so on: "%%" is a percent sign.
+QString withPercentSignsDoubled(QString value)
 {
     return value.replace(u"%"_s, u"%%"_s);
 }
@@ -87,7 +88,7 @@ QString SystemdUserLaunchAtStartup::execStartCommand(const QString &program)
         return c == u'"' || c == u'\'' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
     });
     if (runsAsItIs)
-        return withoutSpecifiers(u'"' + program + u'"');
+        return withPercentSignsDoubled(u'"' + program + u'"');
     QString argument;
     for (const QChar c : program) {
         if (c == u'"' || c == u'\\')
@@ -96,7 +97,7 @@ QString SystemdUserLaunchAtStartup::execStartCommand(const QString &program)
             argument += u'$';
         argument += c;
     }
-    return u"/bin/sh -c \"exec \\\"$$0\\\"\" "_s + withoutSpecifiers(u'"' + argument + u'"');
+    return u"/bin/sh -c \"exec \\\"$$0\\\"\" "_s + withPercentSignsDoubled(u'"' + argument + u'"');
 }
 
 QString SystemdUserLaunchAtStartup::unitFile() const
@@ -108,8 +109,9 @@ QString SystemdUserLaunchAtStartup::unitFile() const
            "\n"
            "[Service]\n"
            "WorkingDirectory="_s
-        + withoutSpecifiers(m_workingDirectory) + u"\nExecStart="_s + execStartCommand(m_executable)
-        + u"\nRestart=on-failure\nRestartSec="_s + QString::number(restartDelaySeconds)
+        + withPercentSignsDoubled(m_workingDirectory) + u"\nExecStart="_s
+        + execStartCommand(m_executable) + u"\nRestart=on-failure\nRestartSec="_s
+        + QString::number(restartDelaySeconds)
         + u"\n\n[Install]\nWantedBy=graphical-session.target\n"_s;
 }
 

@@ -34,8 +34,8 @@ public:
     QString filePath() const;
     QString unitFile() const;
 
-    // What ExecStart runs for `program`: its path, quoted, as systemd reads
-    // it back ("%" is no specifier there).
+    // What ExecStart runs for `program`: its path, quoted, so that systemd
+    // reads the path itself back (a "%" in it doubled).
     static QString execStartCommand(const QString &program);
 
 protected:
