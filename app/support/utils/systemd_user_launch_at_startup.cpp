@@ -25,6 +25,12 @@ QString userUnitFolder()
         + u"/systemd/user"_s;
 }
 
+QString userAutostartEntry()
+{
+    return XdgLaunchAtStartup::userAutostartFolder() + u'/'
+        + QString::fromLatin1(XdgLaunchAtStartup::fileName);
+}
+
 QCoro::Task<ConsoleToolRun> runUserSystemctl(QStringList arguments)
 {
     const QStringList userArguments = QStringList { u"--user"_s } + arguments;
@@ -69,9 +75,7 @@ SystemdUserLaunchAtStartup::SystemdUserLaunchAtStartup(QString unitFolder, QStri
     , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
     , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
     , m_systemctl(systemctl ? std::move(systemctl) : Systemctl(&runUserSystemctl))
-    , m_autostartEntry(autostartEntry.isEmpty() ? XdgLaunchAtStartup::userAutostartFolder() + u'/'
-                  + QString::fromLatin1(XdgLaunchAtStartup::fileName)
-                                                : autostartEntry)
+    , m_autostartEntry(autostartEntry.isEmpty() ? userAutostartEntry() : autostartEntry)
 { }
 
 QString SystemdUserLaunchAtStartup::filePath() const
