@@ -19,7 +19,9 @@ HostWindowChannel::Reply replyOf(OrvantaReply reply)
 
 EmbeddedHostWindowChannel::EmbeddedHostWindowChannel(const OrvantaHostCallbacks &host)
     : m_host(host)
-{ }
+{
+    m_heartbeat.callOnTimeout(this, &EmbeddedHostWindowChannel::sendHeartbeat);
+}
 
 EmbeddedHostWindowChannel::~EmbeddedHostWindowChannel()
 {
@@ -38,6 +40,23 @@ QCoro::Task<HostWindowChannel::Reply> EmbeddedHostWindowChannel::invokeMethod(QS
     m_host.methodCall(
         m_host.host, callId, channelName.constData(), methodName.constData(), nullptr);
     co_return co_await reply;
+}
+
+void EmbeddedHostWindowChannel::startHeartbeat()
+{
+    m_heartbeat.start(heartbeatInterval);
+}
+
+void EmbeddedHostWindowChannel::stopHeartbeat()
+{
+    m_heartbeat.stop();
+}
+
+void EmbeddedHostWindowChannel::sendHeartbeat()
+{
+    // The answer finds no outstanding call, and is ignored.
+    m_host.methodCall(
+        m_host.host, ++m_lastCallId, ORVANTA_WATCHDOG_CHANNEL, ORVANTA_WATCHDOG_HEARTBEAT, nullptr);
 }
 
 void EmbeddedHostWindowChannel::receiveReply(uint64_t callId, OrvantaReply reply)

@@ -146,6 +146,7 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int
     if (!view.winId())
         return nullptr;
     reportFirstFrame(view, engine->channel.get(), *callbacks);
+    engine->channel->startHeartbeat();
 
     auto config = ConfigLive::load(arguments);
     QCoro::connect(App::start(std::move(config), view), engine->channel.get(), [] {
@@ -161,6 +162,7 @@ ORVANTA_ENGINE_EXPORT void OrvantaEngineDestroy(OrvantaEngine *engine)
 {
     // The host's window goes next: the view gives up its native window
     // first. The view object, the services and Qt stay until the process ends.
+    engine->channel->stopHeartbeat();
     engine->view->destroy();
     delete engine;
 }

@@ -13,6 +13,15 @@
  * message loop, with OrvantaEngineReply: the host never re-enters the module
  * from inside one of its calls, so a "destroy" can tear the module down
  * safely. Calls from the host to the module ask for no answer.
+ *
+ * The watchdog: from its UI thread, at least once a second, the module calls
+ * ORVANTA_WATCHDOG_HEARTBEAT on the channel ORVANTA_WATCHDOG_CHANNEL, without
+ * an argument, so a blocked UI thread stops the calls. The host answers them
+ * like any other call; the module waits for none of these answers. After 30 s
+ * without a heartbeat (ORVANTA_WATCHDOG_SECONDS in the environment, when set
+ * to a number of seconds above zero) the host writes one line to standard
+ * error and ends the process with exit code 3, without running any more of
+ * the module's code, so that whatever started the program starts it again.
  */
 #ifndef ORVANTA_ENGINE_H
 #define ORVANTA_ENGINE_H
@@ -34,6 +43,9 @@ extern "C" {
 #endif
 
 typedef struct OrvantaEngine OrvantaEngine;
+
+#define ORVANTA_WATCHDOG_CHANNEL "com.quelmar.kiosk.queue/watchdog"
+#define ORVANTA_WATCHDOG_HEARTBEAT "heartbeat"
 
 typedef enum OrvantaReply {
     OrvantaReplySuccess = 0,

@@ -1,7 +1,10 @@
 // The host program for Linux desktops: one window that shows the root of the
 // application module, fitted to the preferred monitor at start and then
-// spread, fitted or windowed as the application asks.
+// spread, fitted or windowed as the application asks. A watchdog ends the
+// process when the UI thread stops answering, so the user's service manager
+// starts the board again.
 
+#include "abrupt_exit.h"
 #include "app.h"
 #include "configs/config_live.h"
 #include "kiosk_window_host.h"
@@ -9,6 +12,7 @@
 #include "support/app/service_registry.h"
 #include "support/tools/tools_navigator.h"
 #include "views/connect/pairing_by_code.h"
+#include "watchdog.h"
 
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
@@ -19,8 +23,33 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
+
+// More often than once a second, however late a timer fires.
+constexpr std::chrono::milliseconds heartbeatInterval { 500 };
+
+[[noreturn]] void exitHung(std::chrono::seconds timeout)
+{
+    // The board's own log is kept and shipped by the hung thread: the line
+    // goes to standard error (the journal, under the service manager).
+    kiosk::ExitAbruptly(kiosk::Watchdog::hangExitCode, kiosk::Watchdog::HangLine(timeout));
+}
+
+// For the tests of the watchdog: ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS blocks
+// the UI thread for good that many seconds after the start.
+void blockTheUiThreadWhenAsked()
+{
+    const int seconds = qEnvironmentVariableIntValue("ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS");
+    if (seconds <= 0)
+        return;
+    QTimer::singleShot(std::chrono::seconds(seconds), [] {
+        std::fprintf(stderr, "test: the UI thread blocks from now on\n");
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+}
 
 // Whether the board has left its start screen (for the home screen, or the
 // connect screen of a board never paired) and that screen has faded in.
@@ -97,6 +126,13 @@ int main(int argc, char *argv[])
         QStringLiteral("path") });
     parser.process(application);
 
+    kiosk::Watchdog watchdog(kiosk::Watchdog::TimeoutFromEnvironment(), &exitHung);
+    QTimer heartbeat;
+    heartbeat.callOnTimeout([&watchdog] { watchdog.Beat(); });
+    heartbeat.start(heartbeatInterval);
+    watchdog.Start();
+    blockTheUiThreadWhenAsked();
+
     QQuickView view;
     view.setTitle(QStringLiteral("Orvanta"));
     view.setColor(Qt::black);
@@ -147,6 +183,7 @@ int main(int argc, char *argv[])
     });
 
     const int status = QGuiApplication::exec();
+    watchdog.Stop();
     // Items the views let go in the loop's last turns are deleted while
     // their window still exists (after it, they would reach a dead window).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,9 @@
 #include "engine_window.h"
 
+#include "abrupt_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -10,10 +14,16 @@ constexpr UINT channelCallMessage = WM_APP + 1;
 
 const std::string channelName(kiosk::DisplayChannel::name);
 
+[[noreturn]] void ExitHung(std::chrono::seconds timeout)
+{
+    kiosk::ExitAbruptly(kiosk::Watchdog::hangExitCode, kiosk::Watchdog::HangLine(timeout));
+}
+
 } // namespace
 
 EngineWindow::EngineWindow(const ProjectSettings &project)
     : project_(project)
+    , watchdog_(kiosk::Watchdog::TimeoutFromEnvironment(), &ExitHung)
 { }
 
 EngineWindow::~EngineWindow() = default;
@@ -22,6 +32,10 @@ bool EngineWindow::OnCreate()
 {
     if (!Win32Window::OnCreate())
         return false;
+
+    // Also a module that hangs while it starts is ended.
+    watchdog_.Start();
+    BlockUiThreadWhenAsked();
 
     const RECT area = GetClientArea();
     const OrvantaHostCallbacks callbacks { this, &EngineWindow::OnFirstFrame,
@@ -46,7 +60,9 @@ bool EngineWindow::OnCreate()
 
 void EngineWindow::OnDestroy()
 {
+    StopWatchingForTheQuit();
     ::KillTimer(GetHandle(), firstFrameFallbackTimer);
+    ::KillTimer(GetHandle(), blockUiThreadTimer);
     display().SetEventSink(nullptr);
     channel_.reset();
     engine_.reset();
@@ -60,6 +76,10 @@ LRESULT EngineWindow::MessageHandler(HWND window, UINT message, WPARAM wparam, L
         HandleNextCall();
         return 0;
     }
+    if (message == WM_TIMER && wparam == blockUiThreadTimer)
+        BlockUiThread();
+    if (message == WM_CLOSE)
+        StopWatchingForTheQuit();
     if (message == WM_TIMER && wparam == firstFrameFallbackTimer) {
         display().LogDisplayEvent(
             "no first frame after " + std::to_string(firstFrameFallbackMs) + " ms: shown anyway");
@@ -128,6 +148,10 @@ void EngineWindow::HandleNextCall()
 
     if (!engine_)
         return;
+    if (call.channel == ORVANTA_WATCHDOG_CHANNEL) {
+        AnswerWatchdogCall(call);
+        return;
+    }
     if (!channel_ || call.channel != channelName) {
         engine_->Reply(call.id, OrvantaReplyNotImplemented);
         return;
@@ -135,11 +159,44 @@ void EngineWindow::HandleNextCall()
     const kiosk::ChannelReply reply = channel_->HandleCall(call.method);
     if (destroyRequested_) {
         // The engine goes with the window; there is nobody left to answer.
+        StopWatchingForTheQuit();
         ::DestroyWindow(GetHandle());
         return;
     }
     engine_->Reply(call.id,
         reply == kiosk::ChannelReply::Success ? OrvantaReplySuccess : OrvantaReplyNotImplemented);
+}
+
+void EngineWindow::AnswerWatchdogCall(const PendingCall &call)
+{
+    const bool heartbeat = call.method == ORVANTA_WATCHDOG_HEARTBEAT;
+    if (heartbeat)
+        watchdog_.Beat();
+    engine_->Reply(call.id, heartbeat ? OrvantaReplySuccess : OrvantaReplyNotImplemented);
+}
+
+void EngineWindow::StopWatchingForTheQuit()
+{
+    // Tearing the window and the module's view down may take a while, and a
+    // board ended by the watchdog would be started again: a quit is not
+    // watched.
+    watchdog_.Stop();
+}
+
+void EngineWindow::BlockUiThreadWhenAsked()
+{
+    const char *seconds = std::getenv("ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS");
+    const int delay = seconds ? std::atoi(seconds) : 0;
+    if (delay > 0)
+        ::SetTimer(GetHandle(), blockUiThreadTimer, UINT(delay) * 1000, nullptr);
+}
+
+void EngineWindow::BlockUiThread()
+{
+    std::fputs("test: the UI thread blocks from now on\n", stderr);
+    std::fflush(stderr);
+    for (;;)
+        ::Sleep(INFINITE);
 }
 
 void EngineWindow::SendDisplayEvent(const std::string &line)

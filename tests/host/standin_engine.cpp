@@ -19,6 +19,10 @@
 // milliseconds from the creation of the process to the first frame. When
 // the module is released, it writes whether the host unloaded it or the
 // process ended with it loaded.
+//
+// Like the real module, it sends the host's watchdog a heartbeat twice a
+// second from its UI thread; --hang-after=<ms> blocks that thread for good
+// so long after the start.
 
 #include "orvanta_engine.h"
 
@@ -34,6 +38,9 @@ constexpr const char *displayChannel = "com.quelmar.kiosk.queue/app_window";
 constexpr UINT_PTR stepTimer = 2;
 constexpr UINT_PTR waitTimeoutTimer = 3;
 constexpr UINT waitTimeoutMs = 30000;
+constexpr UINT_PTR heartbeatTimer = 4;
+constexpr UINT heartbeatIntervalMs = 500;
+constexpr UINT_PTR hangTimer = 5;
 
 // Where DllMain writes how the module was released.
 std::wstring releaseLogPath;
@@ -51,7 +58,9 @@ struct OrvantaEngine
     size_t nextStep = 0;
     std::vector<std::string> events;
     size_t eventCursor = 0;
+    uint64_t lastCallId = 0;
     uint64_t pendingCall = 0;
+    int hangAfterMs = -1;
     std::string startupTimePath;
     std::string waitingFor;
     bool reportsFirstFrame = true;
@@ -90,7 +99,6 @@ struct OrvantaEngine
             = colon == std::string::npos ? std::string() : step.substr(colon + 1);
 
         if (verb == "call") {
-            static uint64_t lastCallId = 0;
             pendingCall = ++lastCallId;
             Write("call " + value);
             host.methodCall(host.host, pendingCall, displayChannel, value.c_str(), nullptr);
@@ -179,6 +187,27 @@ struct OrvantaEngine
         ::SendInput(6, inputs, sizeof(INPUT));
     }
 
+    void StartHeartbeat()
+    {
+        ::SetTimer(view, heartbeatTimer, heartbeatIntervalMs, nullptr);
+        if (hangAfterMs >= 0)
+            ::SetTimer(view, hangTimer, UINT(hangAfterMs), nullptr);
+    }
+
+    // Nobody waits for the answer: it is not the pending call.
+    void SendHeartbeat()
+    {
+        host.methodCall(
+            host.host, ++lastCallId, ORVANTA_WATCHDOG_CHANNEL, ORVANTA_WATCHDOG_HEARTBEAT, nullptr);
+    }
+
+    void Hang()
+    {
+        Write("the UI thread blocks from now on");
+        for (;;)
+            ::Sleep(INFINITE);
+    }
+
     void OnEvent(const std::string &line)
     {
         events.push_back(line);
@@ -202,6 +231,10 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
             break;
         if (wparam == stepTimer) {
             engine->RunNextStep();
+        } else if (wparam == heartbeatTimer) {
+            engine->SendHeartbeat();
+        } else if (wparam == hangTimer) {
+            engine->Hang();
         } else if (wparam == waitTimeoutTimer) {
             engine->Write("timeout waiting for " + engine->waitingFor);
             ::ExitProcess(3);
@@ -294,6 +327,8 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int
         }
         if (argument == "--no-first-frame") {
             engine->reportsFirstFrame = false;
+        } else if (argument.rfind("--hang-after=", 0) == 0) {
+            engine->hangAfterMs = std::atoi(argument.c_str() + 13);
         } else if (argument.rfind("--startup-time=", 0) == 0) {
             engine->startupTimePath = argument.substr(15);
         } else if (argument.rfind("--out=", 0) == 0) {
@@ -317,6 +352,7 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int
     engine->view = ::CreateWindowW(L"STANDIN_ENGINE_VIEW", L"", WS_CHILD | WS_VISIBLE, 0, 0, width,
         height, static_cast<HWND>(parentWindow), nullptr, viewClass.hInstance, nullptr);
     ::SetWindowLongPtrW(engine->view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(engine));
+    engine->StartHeartbeat();
     char size[64];
     std::snprintf(size, sizeof(size), "view %d %d", width, height);
     engine->Write(size);

@@ -47,15 +47,21 @@ private slots:
     void windowedModeAndMonitorHotkeys();
     void aDisplayChangeResyncsAfterTheDebounce();
     void unknownMethodsAreNotImplemented();
+    void aHungModuleIsEndedWithTheWatchdogsLine_data();
+    void aHungModuleIsEndedWithTheWatchdogsLine();
+    void anAnsweringModuleRunsOn();
 
 private:
     struct Run
     {
         int exitCode = -1;
         QStringList lines;
+        QString errors; // the program's standard error
     };
 
-    Run run(const QStringList &arguments);
+    // With `watchdogSeconds` above zero, the program's watchdog waits that
+    // long; with `blockAfterSeconds`, its test hook blocks the UI thread.
+    Run run(const QStringList &arguments, int watchdogSeconds = 0, int blockAfterSeconds = 0);
     void useMonitors(const QList<QRect> &monitors);
     bool wine(const QString &program, const QStringList &arguments, int timeoutMs = 120000);
     QProcessEnvironment wineEnvironment() const;
@@ -135,11 +141,19 @@ void TestWin32Host::useMonitors(const QList<QRect> &monitors)
     m_monitors = monitors;
 }
 
-TestWin32Host::Run TestWin32Host::run(const QStringList &arguments)
+TestWin32Host::Run TestWin32Host::run(
+    const QStringList &arguments, int watchdogSeconds, int blockAfterSeconds)
 {
     const QString out = m_outputs.filePath(QStringLiteral("run%1.txt").arg(++m_runs));
     QProcess process;
-    process.setProcessEnvironment(wineEnvironment());
+    QProcessEnvironment environment = wineEnvironment();
+    if (watchdogSeconds > 0)
+        environment.insert(
+            QStringLiteral("ORVANTA_WATCHDOG_SECONDS"), QString::number(watchdogSeconds));
+    if (blockAfterSeconds > 0)
+        environment.insert(QStringLiteral("ORVANTA_TEST_BLOCK_UI_AFTER_SECONDS"),
+            QString::number(blockAfterSeconds));
+    process.setProcessEnvironment(environment);
     process.setStandardOutputFile(out + QStringLiteral(".stdout"));
     process.setStandardErrorFile(out + QStringLiteral(".stderr"));
     process.start(QStringLiteral("wine"),
@@ -155,6 +169,9 @@ TestWin32Host::Run TestWin32Host::run(const QStringList &arguments)
     QFile file(out);
     if (file.open(QIODevice::ReadOnly))
         result.lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QFile errors(out + QStringLiteral(".stderr"));
+    if (errors.open(QIODevice::ReadOnly))
+        result.errors = QString::fromUtf8(errors.readAll());
     return result;
 }
 
@@ -318,6 +335,63 @@ void TestWin32Host::unknownMethodsAreNotImplemented()
     QCOMPARE(result.lines.mid(called, 3),
         QStringList(
             { "call maximize", "reply not implemented", rectLine(threeMonitors[1], "kiosk") }));
+}
+
+// A UI thread that blocks (the stand-in's, while its steps start or after a
+// few watchdog periods, or the program's own through its test hook) is
+// ended by the watchdog with its line and code 3, at once: the module is
+// not even told that the process ends.
+void TestWin32Host::aHungModuleIsEndedWithTheWatchdogsLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("blockAfterSeconds");
+    QTest::addColumn<QString>("blockedLine");
+    const QString moduleBlocks = QStringLiteral("the UI thread blocks from now on");
+    QTest::newRow("the module hangs at its first heartbeat")
+        << QStringList { "--hang-after=500" } << 0 << moduleBlocks;
+    QTest::newRow("the module hangs after three watchdog periods")
+        << QStringList { "--hang-after=9000" } << 0 << moduleBlocks;
+    QTest::newRow("the program's test hook blocks it")
+        << QStringList() << 2 << QStringLiteral("test: the UI thread blocks from now on");
+}
+
+void TestWin32Host::aHungModuleIsEndedWithTheWatchdogsLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, blockAfterSeconds);
+    QFETCH(QString, blockedLine);
+    useMonitors(oneMonitor);
+
+    const Run result = run(arguments, 3, blockAfterSeconds);
+
+    QCOMPARE(result.exitCode, 3);
+    const QString line = QStringLiteral(
+        "watchdog: the UI thread has not answered for 3 s; exiting so the board restarts\n");
+    QVERIFY2(result.errors.count(line) == 1, qPrintable(result.errors.right(2000)));
+    QVERIFY(result.lines.contains("first frame"));
+    QVERIFY2((result.lines.join(u'\n') + result.errors).contains(blockedLine),
+        qPrintable(result.errors.right(2000)));
+    QVERIFY(!result.lines.contains("module still loaded at exit"));
+}
+
+// Heartbeats keep a module that runs for several watchdog periods alive, and
+// their answers do not disturb the calls of the display channel.
+void TestWin32Host::anAnsweringModuleRunsOn()
+{
+    useMonitors(threeMonitors);
+
+    const Run result
+        = run({ "sleep:4000", "call:spanAllDisplays", "sleep:4000", "call:destroy" }, 2);
+
+    QVERIFY2(result.exitCode == 0,
+        qPrintable(result.lines.join(u'\n') + u'\n' + result.errors.right(2000)));
+    QVERIFY2(!result.errors.contains("watchdog:"), qPrintable(result.errors.right(2000)));
+    const int span = int(result.lines.indexOf("call spanAllDisplays"));
+    QVERIFY(span > 0);
+    QCOMPARE(result.lines.mid(span),
+        QStringList({ "call spanAllDisplays", "event span monitors=3",
+            "event applied (span) 5120x1440 @0,0", "reply success", "call destroy",
+            "engine destroyed", "module still loaded at exit" }));
 }
 
 QTEST_GUILESS_MAIN(TestWin32Host)

@@ -1,6 +1,7 @@
 #include "embedded_host_window_channel.h"
 #include "test_support.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -136,6 +137,54 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first && second, 10000);
         QCOMPARE(*first, Reply::Error);
         QCOMPARE(*second, Reply::Error);
+    }
+
+    // Heartbeats go to the watchdog's channel with ids of their own, and
+    // their answers, whatever they say, leave the channel's calls alone.
+    void heartbeatsAreCallsOnTheWatchdogChannelThatNobodyWaitsFor()
+    {
+        RecordingHost host;
+        EmbeddedHostWindowChannel channel(host.callbacks());
+        std::optional<Reply> spanReply;
+
+        channel.startHeartbeat();
+        auto span = callHost(channel, u"spanAllDisplays"_s, spanReply);
+        QTRY_VERIFY_WITH_TIMEOUT(host.calls.size() >= 4, 20000);
+
+        QSet<uint64_t> ids;
+        uint64_t spanId = 0;
+        for (const RecordingHost::Call &call : std::as_const(host.calls)) {
+            ids.insert(call.id);
+            if (call.method == u"spanAllDisplays"_s) {
+                spanId = call.id;
+                continue;
+            }
+            QCOMPARE(call.channel, u"com.quelmar.kiosk.queue/watchdog"_s);
+            QCOMPARE(call.method, u"heartbeat"_s);
+            QVERIFY(!call.hasArgument);
+            channel.receiveReply(call.id, OrvantaReplyError);
+        }
+        QCOMPARE(ids.size(), host.calls.size());
+        QCOMPARE(channel.outstandingCalls(), 1);
+        QVERIFY(!spanReply);
+
+        channel.receiveReply(spanId, OrvantaReplySuccess);
+        QTRY_VERIFY_WITH_TIMEOUT(spanReply.has_value(), 10000);
+        QCOMPARE(*spanReply, Reply::Success);
+    }
+
+    void noHeartbeatAfterTheStop()
+    {
+        RecordingHost host;
+        EmbeddedHostWindowChannel channel(host.callbacks());
+        channel.startHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.calls.isEmpty(), 20000);
+
+        channel.stopHeartbeat();
+        const qsizetype sent = host.calls.size();
+        QTest::qWait(int(EmbeddedHostWindowChannel::heartbeatInterval.count()) * 3);
+
+        QCOMPARE(host.calls.size(), sent);
     }
 
     void callsOfTheHostReachTheApplication_data()

@@ -2,6 +2,7 @@
 
 #include "scheduled_task_launch_at_startup.h"
 #include "support/libs/logger/log.h"
+#include "systemd_user_launch_at_startup.h"
 #include "xdg_launch_at_startup.h"
 
 using namespace Qt::StringLiterals;
@@ -11,8 +12,16 @@ std::shared_ptr<LaunchAtStartup> LaunchAtStartup::forPlatform()
 #ifdef Q_OS_WIN
     return std::make_shared<ScheduledTaskLaunchAtStartup>();
 #else
-    return std::make_shared<XdgLaunchAtStartup>();
+    return forLinuxDesktop(&SystemdUserLaunchAtStartup::managesThisSession);
 #endif
+}
+
+std::shared_ptr<LaunchAtStartup> LaunchAtStartup::forLinuxDesktop(
+    const std::function<bool()> &serviceManagerRunsSession)
+{
+    if (serviceManagerRunsSession())
+        return std::make_shared<SystemdUserLaunchAtStartup>();
+    return std::make_shared<XdgLaunchAtStartup>();
 }
 
 QCoro::Task<bool> LaunchAtStartup::enable()

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Starts the board again after the user logs on, so that a kiosk comes back
@@ -14,8 +15,13 @@ class LaunchAtStartup
 public:
     virtual ~LaunchAtStartup() = default;
 
-    // The scheduled task on Windows, an XDG autostart entry elsewhere.
+    // The scheduled task on Windows, forLinuxDesktop elsewhere.
     static std::shared_ptr<LaunchAtStartup> forPlatform();
+    // A systemd user unit, which also brings the board back after a crash,
+    // where the user's service manager runs this session; an XDG autostart
+    // entry otherwise.
+    static std::shared_ptr<LaunchAtStartup> forLinuxDesktop(
+        const std::function<bool()> &serviceManagerRunsSession);
 
     // Creates or replaces the entry; true on success.
     QCoro::Task<bool> enable();

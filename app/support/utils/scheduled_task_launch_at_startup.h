@@ -5,9 +5,8 @@
 #include <QStringList>
 
 // The Windows entry: a scheduled task that runs the program with the highest
-// privileges at every logon, made with the task scheduler's "schtasks" tool.
-// The tool runs without a console window and with the application's
-// environment; its arguments are passed as a list, never through a shell.
+// privileges at every logon, made with the task scheduler's "schtasks" tool
+// (run as runConsoleTool runs every tool).
 class ScheduledTaskLaunchAtStartup : public LaunchAtStartup
 {
 public:

@@ -31,12 +31,15 @@ QString quotedArgument(const QString &argument)
 
 } // namespace
 
+QString XdgLaunchAtStartup::userAutostartFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + u"/autostart"_s;
+}
+
 XdgLaunchAtStartup::XdgLaunchAtStartup(
     QString autostartFolder, QString workingDirectory, QString executable)
-    : m_autostartFolder(autostartFolder.isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                + u"/autostart"_s
-            : autostartFolder)
+    : m_autostartFolder(autostartFolder.isEmpty() ? userAutostartFolder() : autostartFolder)
     , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
     , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
 { }

@@ -9,6 +9,8 @@ class XdgLaunchAtStartup : public LaunchAtStartup
 public:
     static constexpr auto fileName = "com.quelmar.kiosk.queue.desktop";
 
+    static QString userAutostartFolder();
+
     // By default the user's autostart folder, the running program and the
     // current folder.
     explicit XdgLaunchAtStartup(
