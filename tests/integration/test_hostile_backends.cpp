@@ -11,14 +11,16 @@
 #include "rabbit_broker.h"
 #include "sim_process.h"
 #include "test_support.h"
-#include "unreachable_host.h"
 #include "xvfb_display.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +93,7 @@ private:
     // behave again.
     void checkTheBoardHoldsUp()
     {
+        QVERIFY(m_sim->clearFaults());
         const qint64 frames = m_board->frames();
         QTRY_VERIFY_WITH_TIMEOUT(m_board->frames() > frames + 10, longWait);
         QTRY_VERIFY_WITH_TIMEOUT(isOnline(), longWait);
@@ -107,6 +110,19 @@ private:
                 return path.section(u'/', 4, 4) + u"-electronic-queue-app"_s;
         }
         return {};
+    }
+
+    // The broker asks the board for its local configuration, which it then
+    // uploads: a REST call on demand.
+    void askForTheLocalConfig()
+    {
+        const QByteArray ask = R"({"method":"get_local_config","data":{"terminal_id":"any"}})";
+        QCOMPARE(m_sim
+                     ->sendJson("POST", u"/sim/broker/publish"_s,
+                         QJsonObject { { u"queue"_s, boardQueue() },
+                             { u"body"_s, QString::fromLatin1(ask) } })
+                     .status,
+            204);
     }
 
 private slots:
@@ -142,7 +158,8 @@ private slots:
     {
         QVERIFY(
             m_sim->addFault({ { u"path"_s, u"^/media/portrait.jpg$"_s }, { u"endless"_s, true } }));
-        QVERIFY(m_board->start(m_sim->port(), { u"--pair"_s, u"123456"_s }));
+        QVERIFY(m_board->start(
+            m_sim->port(), { u"--pair"_s, u"123456"_s, u"--subscription"_s, u"terminal-group"_s }));
         QTRY_VERIFY_WITH_TIMEOUT(m_board->routes() == QStringList { u"ScreenHome"_s }, longWait);
         QTRY_VERIFY_WITH_TIMEOUT(logSays(u"larger than 8388608 bytes, given up"_s), longWait);
         QVERIFY2(logSays(u"banner cache: address refused, only http and https are downloaded url["_s
@@ -154,7 +171,8 @@ private slots:
     void anEndlessAnswerIsGivenUp()
     {
         QVERIFY(m_sim->addFault({ { u"path"_s, u"^/api/v1/(terminals|tasks)/"_s },
-            { u"endless"_s, true }, { u"count"_s, 3 } }));
+            { u"endless"_s, true }, { u"count"_s, 1 } }));
+        askForTheLocalConfig();
         QTRY_VERIFY_WITH_TIMEOUT(
             logSays(u"answer larger than 4194304 bytes, given up"_s), longWait);
         checkTheBoardHoldsUp();
@@ -163,7 +181,8 @@ private slots:
     void anAnswerOneByteAtATimeIsGivenUpAtTheDeadline()
     {
         QVERIFY(m_sim->addFault({ { u"path"_s, u"^/api/v1/(terminals|tasks)/"_s },
-            { u"trickleMs"_s, 500 }, { u"count"_s, 3 } }));
+            { u"trickleMs"_s, 500 }, { u"count"_s, 1 } }));
+        askForTheLocalConfig();
         QTRY_VERIFY_WITH_TIMEOUT(logSays(u"no whole answer within 5 s, given up"_s), longWait);
         checkTheBoardHoldsUp();
     }
@@ -172,19 +191,25 @@ private slots:
     {
         QVERIFY(m_sim->expireTokens());
         QVERIFY(m_sim->addFault({ { u"path"_s, u"/protocol/openid-connect/token$"_s },
-            { u"trickleMs"_s, 500 }, { u"count"_s, 2 } }));
+            { u"trickleMs"_s, 500 }, { u"count"_s, 1 } }));
+        askForTheLocalConfig();
         QTRY_VERIFY_WITH_TIMEOUT(logSays(u"no whole answer within 3 s, given up"_s), longWait);
         checkTheBoardHoldsUp();
     }
 
+    // The bearer token never goes to another host.
     void aRedirectToAnotherPortIsNotFollowed()
     {
-        UnreachableHost elsewhere;
-        QVERIFY(elsewhere.isReady());
+        QTcpServer elsewhere;
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+        QSignalSpy reached(&elsewhere, &QTcpServer::newConnection);
         QVERIFY(
             m_sim->addFault({ { u"path"_s, u"^/api/v1/(terminals|tasks)/"_s }, { u"status"_s, 302 },
-                { u"location"_s, elsewhere.url(u"/stolen"_s).toString() }, { u"count"_s, 3 } }));
-        QTRY_VERIFY_WITH_TIMEOUT(logSays(u"ERROR 302"_s) || logSays(u"redirect"_s), longWait);
+                { u"location"_s, u"http://127.0.0.1:%1/stolen"_s.arg(elsewhere.serverPort()) },
+                { u"count"_s, 1 } }));
+        askForTheLocalConfig();
+        QTRY_VERIFY_WITH_TIMEOUT(logSays(u"code[302]"_s) || logSays(u"ERROR 302"_s), longWait);
+        QCOMPARE(reached.count(), 0);
         checkTheBoardHoldsUp();
     }
 
