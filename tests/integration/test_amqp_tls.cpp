@@ -6,10 +6,12 @@
 #include "amqp_test_client.h"
 #include "board_services.h"
 #include "configs/app_config.h"
+#include "linked_board.h"
 #include "rabbit_broker.h"
 #include "services/link/amqp_client.h"
 #include "services/link/service_connection_health.h"
 #include "services/link/service_rabbit.h"
+#include "services/link/service_reconnect_manager.h"
 #include "services/link/service_terminals.h"
 #include "services/service_eq_context.h"
 #include "sim_process.h"
@@ -19,11 +21,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 // A test function that needs the broker skips where it cannot run.
 #define REQUIRE_BROKER()                                                                           \
@@ -35,6 +39,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString posTerminal = u"5b1f0c2e-8a4d-4e6b-9f3a-2c7d1e0b4a61"_s;
+constexpr int longWait = 90000;
 
 // Where the board is sent for the broker, against the broker's own names.
 enum class Target { TlsPort, TlsPortByName, PlainPort };
@@ -93,6 +98,11 @@ private:
                 = target == Target::PlainPort ? m_broker->port() : m_broker->tlsPort();
             deployment.brokerCaFile = caFile(trust);
         });
+        // No self-pings: each test drives the link itself.
+        const auto terminals = inject<ServiceTerminals>();
+        ServiceTerminals::PingTiming timing = terminals->pingTiming();
+        timing.interval = 1h;
+        terminals->setPingTiming(timing);
         // The terminals service makes the board's queue.
         QVERIFY(m_publisher->declareQueue(ServiceRabbit::queueName()));
     }
@@ -159,8 +169,7 @@ private slots:
         if (!m_broker->isAvailable())
             return; // the tests that need it skip one by one
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_sim = std::make_unique<SimProcess>(
-            QStringLiteral(ORVANTA_SIM), QStringList { u"--seed"_s, QStringLiteral(SIM_SEED) });
+        m_sim = startSimWith(*m_broker);
         QVERIFY2(m_sim->isReady(), qPrintable(m_sim->errorString()));
         m_publisher = std::make_unique<AmqpTestClient>(m_broker->host(), m_broker->port(),
             m_broker->user(), m_broker->password(), m_broker->vhost());
@@ -170,7 +179,7 @@ private slots:
     void cleanup()
     {
         if (m_scope)
-            waitOrThrow(inject<ServiceRabbit>()->stopListen(true));
+            stopLinkedBoard();
         m_deployment.reset();
         m_scope.reset();
     }
@@ -262,6 +271,35 @@ private slots:
         QVERIFY2(trusted.isEmpty(), qPrintable(trusted));
         QVERIFY(inject<ServiceConnectionHealth>()->isRabbitConnected());
         QVERIFY(waitForTlsConnections(1));
+    }
+
+    // A refused broker is a failed reconnect like any other: the retries
+    // follow the back-off, and the first one after the board can trust the
+    // broker (here: its CA file is put right) connects.
+    void refusedBrokerIsRetriedByTheReconnects()
+    {
+        REQUIRE_BROKER();
+        startBoard(true, Target::TlsPort, Trust::OtherAuthority);
+        if (QTest::currentTestFailed())
+            return;
+        pairWithSeedGroup();
+        const auto reconnects = inject<ServiceReconnectManager>();
+        QSignalSpy scheduled(reconnects.get(), &ServiceReconnectManager::retryScheduled);
+
+        QVERIFY(!waitOrThrow(inject<ServiceTerminals>()->recoverConnection(u"test"_s)));
+        QVERIFY(!loggedMessages().filter(u"does not verify against CA file"_s).isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return scheduled.count() >= 2; }, longWait));
+        QCOMPARE(scheduled.at(0).at(1).value<std::chrono::seconds>().count(), 2);
+        QCOMPARE(scheduled.at(1).at(1).value<std::chrono::seconds>().count(), 4);
+        QVERIFY(!inject<ServiceConnectionHealth>()->isRabbitConnected());
+
+        m_deployment->brokerCaFile = m_broker->caFile();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !loggedMessages().filter(u"полный реконнект успешен"_s).isEmpty(); },
+            longWait));
+        QVERIFY(inject<ServiceConnectionHealth>()->isRabbitConnected());
+        QVERIFY(waitForTlsConnections(1));
+        verifyNoPasswordLogged();
     }
 
     // A peer that takes the connection and never answers the handshake
