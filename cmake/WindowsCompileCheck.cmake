@@ -25,7 +25,7 @@ function(orvanta_add_windows_compile_check target)
     # would put glibc's headers in front of mingw-w64's.
     set(shared_headers "${check_dir}/include")
     file(MAKE_DIRECTORY "${shared_headers}")
-    foreach(header amqp.h amqp_framing.h amqp_tcp_socket.h qrencode.h nlohmann)
+    foreach(header amqp.h amqp_framing.h amqp_ssl_socket.h amqp_tcp_socket.h qrencode.h nlohmann)
         if(EXISTS "/usr/include/${header}")
             file(CREATE_LINK "/usr/include/${header}" "${shared_headers}/${header}" SYMBOLIC)
         endif()

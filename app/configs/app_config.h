@@ -38,6 +38,14 @@ struct AppConfig
     // long Full HD videos, not for a backend that never ends a file.
     int mediaDownloadLimitMegabytes = 512;
 
+    // The broker link: plain TCP to the host and port of the backends' broker
+    // settings, or TLS to their host on brokerTlsPort. The broker's
+    // certificate must verify against brokerCaFile (a PEM bundle; empty: the
+    // system's bundle) and name the host.
+    bool brokerTls = false;
+    int brokerTlsPort = 5671;
+    QString brokerCaFile;
+
     // Error tracking is off while no project address is set.
     QString errorTrackingDsn; // secret
     QString errorTrackingEnvironment = QStringLiteral("live");

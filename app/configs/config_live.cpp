@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -53,12 +54,12 @@ auto seconds(std::chrono::seconds ConfigLive::*member)
     };
 }
 
-auto wholeNumber(int ConfigLive::*member, int least)
+auto wholeNumber(int ConfigLive::*member, int least, int most = std::numeric_limits<int>::max())
 {
-    return [member, least](ConfigLive &config, const QString &value) {
+    return [member, least, most](ConfigLive &config, const QString &value) {
         bool ok = false;
         const int number = value.toInt(&ok);
-        if (!ok || number < least)
+        if (!ok || number < least || number > most)
             return false;
         config.*member = number;
         return true;
@@ -103,6 +104,9 @@ const QList<Setting> &settingTable()
         { "requestDeadline", false, seconds(&C::requestDeadline) },
         { "tokenRenewalDeadline", false, seconds(&C::tokenRenewalDeadline) },
         { "mediaDownloadLimitMegabytes", false, wholeNumber(&C::mediaDownloadLimitMegabytes, 1) },
+        { "brokerTls", false, flag(&C::brokerTls) },
+        { "brokerTlsPort", false, wholeNumber(&C::brokerTlsPort, 1, 65535) },
+        { "brokerCaFile", false, text(&C::brokerCaFile) },
         { "errorTrackingDsn", true, text(&C::errorTrackingDsn) },
         { "errorTrackingEnvironment", false, text(&C::errorTrackingEnvironment) },
         { "errorTrackingSampleRate", false, fraction(&C::errorTrackingSampleRate) },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_certificate_authority.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -38,15 +41,23 @@
 //   broker.stop();   // durable queues and persistent messages are kept
 //   broker.start();  // again on the same port, with the same data
 //
+// RabbitBroker(RabbitListeners::PlainAndTls) also takes AMQP over TLS on
+// tlsPort(), with a certificate for 127.0.0.1 (and for no other name, not
+// even localhost) issued by an authority of its own, whose certificate is
+// caFile().
+//
 // The first start takes several seconds (about 8 on an idle machine, much
 // more on a busy one); every wait is bounded by startLimitMs. The destructor
 // kills the broker and its epmd by their pids.
+enum class RabbitListeners { Plain, PlainAndTls };
+
 class RabbitBroker
 {
 public:
     static constexpr int startLimitMs = 60000;
 
-    explicit RabbitBroker(int startLimit = startLimitMs)
+    explicit RabbitBroker(
+        RabbitListeners listeners = RabbitListeners::Plain, int startLimit = startLimitMs)
         : m_startLimit(startLimit)
     {
         if (!QFileInfo(serverProgram()).isExecutable() || epmdProgram().isEmpty()) {
@@ -60,14 +71,19 @@ public:
                           .arg(m_folder.errorString());
             return;
         }
-        const QList<quint16> ports = freePorts(3);
-        if (ports.size() != 3) {
+        const QList<quint16> ports = freePorts(4);
+        if (ports.size() != 4) {
             m_error = QStringLiteral("no free ports on 127.0.0.1 for the broker");
             return;
         }
         m_port = ports.at(0);
         m_distPort = ports.at(1);
         m_epmdPort = ports.at(2);
+        if (listeners == RabbitListeners::PlainAndTls) {
+            m_tlsPort = ports.at(3);
+            if (!issueCertificate())
+                return;
+        }
         m_nodeName = QStringLiteral("orvanta-test-%1@localhost")
                          .arg(QRandomGenerator::global()->generate64(), 0, 16);
         m_password = randomPassword();
@@ -99,6 +115,10 @@ public:
     QString password() const { return m_password; }
     QString vhost() const { return QStringLiteral("orvanta"); }
     QString dataFolder() const { return m_folder.path(); }
+    // 0 without a TLS listener.
+    quint16 tlsPort() const { return m_tlsPort; }
+    // The certificate of the authority that issued the broker's.
+    QString caFile() const { return m_authority ? m_authority->certificateFile() : QString(); }
 
     // The options that make orvanta-sim use this broker.
     QStringList simArguments() const
@@ -155,6 +175,13 @@ public:
             killProcess(m_server);
             return false;
         }
+        if (m_tlsPort && !accepts(m_tlsPort)) {
+            m_error = QStringLiteral("rabbitmq-server did not take TLS on 127.0.0.1:%1\n%2")
+                          .arg(m_tlsPort)
+                          .arg(logTail());
+            killProcess(m_server);
+            return false;
+        }
         m_ready = true;
         return true;
     }
@@ -194,6 +221,20 @@ public:
         if (!failure.isEmpty())
             m_error = failure;
         return failure.isEmpty();
+    }
+
+    // The connections that came over TLS and logged in, or nothing when the
+    // broker cannot tell.
+    std::optional<int> tlsConnectionCount() const
+    {
+        QString output;
+        const QString failure
+            = control({ QStringLiteral("list_connections"), QStringLiteral("ssl"),
+                          QStringLiteral("--silent"), QStringLiteral("--no-table-headers") },
+                QDeadlineTimer(m_startLimit), &output);
+        if (!failure.isEmpty())
+            return std::nullopt;
+        return int(output.split(QLatin1Char('\n')).filter(QStringLiteral("true")).size());
     }
 
 private:
@@ -278,17 +319,39 @@ private:
         return QString::fromUtf8(lines.mid(qMax(0, int(lines.size()) - 20)).join('\n'));
     }
 
+    bool issueCertificate()
+    {
+        m_authority = std::make_unique<TestCertificateAuthority>(
+            m_folder.filePath(QStringLiteral("tls")), QStringLiteral("broker-ca"));
+        m_certificate = m_authority->issue(QStringLiteral("broker"), { host() });
+        if (!m_certificate)
+            m_error = QStringLiteral("no certificate for the broker: %1")
+                          .arg(m_authority->errorString());
+        return m_certificate.has_value();
+    }
+
     bool writeConfiguration()
     {
         // The account is made by the first start, from this file, so the
         // password is never on a command line.
-        const QByteArray configuration = QStringLiteral("listeners.tcp.1 = 127.0.0.1:%1\n"
-                                                        "default_user = %2\n"
-                                                        "default_pass = %3\n"
-                                                        "default_vhost = %4\n")
-                                             .arg(m_port)
-                                             .arg(user(), m_password, vhost())
-                                             .toUtf8();
+        QByteArray configuration = QStringLiteral("listeners.tcp.1 = 127.0.0.1:%1\n"
+                                                  "default_user = %2\n"
+                                                  "default_pass = %3\n"
+                                                  "default_vhost = %4\n")
+                                       .arg(m_port)
+                                       .arg(user(), m_password, vhost())
+                                       .toUtf8();
+        if (m_certificate)
+            configuration
+                += QStringLiteral("listeners.ssl.1 = 127.0.0.1:%1\n"
+                                  "ssl_options.cacertfile = %2\n"
+                                  "ssl_options.certfile = %3\n"
+                                  "ssl_options.keyfile = %4\n"
+                                  "ssl_options.verify = verify_none\n"
+                                  "ssl_options.fail_if_no_peer_cert = false\n")
+                       .arg(m_tlsPort)
+                       .arg(caFile(), m_certificate->certificateFile, m_certificate->keyFile)
+                       .toUtf8();
         const QList<QPair<QString, QByteArray>> files {
             { QStringLiteral("rabbitmq.conf"), configuration },
             { QStringLiteral("enabled_plugins"), "[].\n" },
@@ -367,8 +430,9 @@ private:
     }
 
     // Runs rabbitmqctl against this node; returns its complaint, or an empty
-    // text when it succeeded.
-    QString control(const QStringList &arguments, const QDeadlineTimer &deadline) const
+    // text when it succeeded (and then what it printed, in `output`).
+    QString control(const QStringList &arguments, const QDeadlineTimer &deadline,
+        QString *output = nullptr) const
     {
         QProcess tool;
         tool.setProcessEnvironment(environment());
@@ -380,10 +444,13 @@ private:
             tool.waitForFinished(10000);
             return QStringLiteral("rabbitmqctl %1 timed out").arg(arguments.join(QLatin1Char(' ')));
         }
-        if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+        const QString printed = QString::fromLocal8Bit(tool.readAll()).trimmed();
+        if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) {
+            if (output)
+                *output = printed;
             return {};
-        const QString output = QString::fromLocal8Bit(tool.readAll()).trimmed();
-        return QStringLiteral("exit code %1: %2").arg(tool.exitCode()).arg(output);
+        }
+        return QStringLiteral("exit code %1: %2").arg(tool.exitCode()).arg(printed);
     }
 
     int m_startLimit;
@@ -396,6 +463,9 @@ private:
     quint16 m_port = 0;
     quint16 m_distPort = 0;
     quint16 m_epmdPort = 0;
+    quint16 m_tlsPort = 0;
+    std::unique_ptr<TestCertificateAuthority> m_authority;
+    std::optional<TestCertificateAuthority::Issued> m_certificate;
     bool m_available = false;
     bool m_ready = false;
 };

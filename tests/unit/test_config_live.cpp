@@ -76,6 +76,10 @@ private slots:
         QCOMPARE(config->logPushUser, u"loki"_s);
         QCOMPARE(config->logTenant, u"orvanta"_s);
         QCOMPARE(config->logSenderEnabledDefault, true);
+        // The broker link is plain TCP until a deployment turns TLS on.
+        QCOMPARE(config->brokerTls, false);
+        QCOMPARE(config->brokerTlsPort, 5671);
+        QCOMPARE(config->brokerCaFile, QString());
 
         // No secret is built in, and every address is on this machine.
         QVERIFY(config->authPassword.isEmpty());
@@ -93,11 +97,14 @@ private slots:
                                            "authPassword=from-file-secret\n"
                                            "pingInterval=9\n"
                                            "errorTrackingSampleRate=0.5\n"
-                                           "logSenderEnabledDefault=false\n");
+                                           "logSenderEnabledDefault=false\n"
+                                           "brokerTls=true\n"
+                                           "brokerTlsPort=15671\n");
         EnvironmentScope environment;
         environment.set(u"ORVANTA_CONFIG"_s, path);
         environment.set(u"ORVANTA_AUTH_PASSWORD"_s, u"from-env-secret"_s);
         environment.set(u"ORVANTA_TERMINALS_BASE_URL"_s, u"https://terminals.example.test"_s);
+        environment.set(u"ORVANTA_BROKER_CA_FILE"_s, u"/etc/orvanta/broker-ca.pem"_s);
 
         const auto config = ConfigLive::load();
         QCOMPARE(config->sourceFile, path);
@@ -107,6 +114,9 @@ private slots:
         QCOMPARE(config->pingInterval, std::chrono::seconds(9));
         QCOMPARE(config->errorTrackingSampleRate, 0.5);
         QCOMPARE(config->logSenderEnabledDefault, false);
+        QCOMPARE(config->brokerTls, true);
+        QCOMPARE(config->brokerTlsPort, 15671);
+        QCOMPARE(config->brokerCaFile, u"/etc/orvanta/broker-ca.pem"_s);
     }
 
     void commandLineChoosesTheFileBeforeTheEnvironment()
@@ -142,6 +152,10 @@ private slots:
         QTest::newRow("sample rate above one") << QByteArray("errorTrackingSampleRate=1.5");
         QTest::newRow("sample rate text") << QByteArray("errorTrackingSampleRate=often");
         QTest::newRow("flag text") << QByteArray("logSenderEnabledDefault=maybe");
+        QTest::newRow("broker flag text") << QByteArray("brokerTls=sometimes");
+        QTest::newRow("broker port zero") << QByteArray("brokerTlsPort=0");
+        QTest::newRow("broker port too large") << QByteArray("brokerTlsPort=65536");
+        QTest::newRow("broker port text") << QByteArray("brokerTlsPort=amqps");
     }
 
     void invalidValuesKeepTheirDefaults()
@@ -153,6 +167,8 @@ private slots:
         QCOMPARE(config->pingInterval, std::chrono::seconds(5));
         QCOMPARE(config->errorTrackingSampleRate, 0.2);
         QCOMPARE(config->logSenderEnabledDefault, true);
+        QCOMPARE(config->brokerTls, false);
+        QCOMPARE(config->brokerTlsPort, 5671);
         const QString name = QString::fromLatin1(line.left(line.indexOf('=')));
         QVERIFY(loggedMessages().contains(u"[ConfigLive.read] "_s + path + u": "_s + name
             + u" has an invalid value and keeps its default"_s));

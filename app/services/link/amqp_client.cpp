@@ -1,8 +1,10 @@
 #include "amqp_client.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <amqp.h>
+#include <amqp_ssl_socket.h>
 #include <amqp_tcp_socket.h>
 #include <condition_variable>
 #include <deque>
@@ -292,18 +294,16 @@ private:
     void connectOnce()
     {
         m_connection = amqp_new_connection();
-        amqp_socket_t *socket = amqp_tcp_socket_new(m_connection);
+        amqp_socket_t *socket = m_settings.tls ? newTlsSocket() : amqp_tcp_socket_new(m_connection);
         if (!socket)
             throw AmqpFailure(u"AMQP: cannot create a socket"_s, true);
-        const timeval connectTimeout = toTimeval(std::chrono::seconds(10));
+        // The TLS handshake, certificate checks included, runs within this limit too.
+        const timeval connectTimeout = toTimeval(m_settings.connectTimeout);
         const QByteArray host = m_settings.host.toUtf8();
         const int opened
             = amqp_socket_open_noblock(socket, host.constData(), m_settings.port, &connectTimeout);
         if (opened != AMQP_STATUS_OK)
-            throw AmqpFailure(u"AMQP connect to %1:%2: %3"_s.arg(m_settings.host)
-                                  .arg(m_settings.port)
-                                  .arg(QString::fromUtf8(amqp_error_string2(opened))),
-                true);
+            throw AmqpFailure(openFailure(opened), true);
         const timeval rpcTimeout = toTimeval(std::chrono::seconds(10));
         amqp_set_rpc_timeout(m_connection, &rpcTimeout);
         amqp_set_handshake_timeout(m_connection, &rpcTimeout);
@@ -333,6 +333,40 @@ private:
         amqp_channel_open(m_connection, channelId);
         check(amqp_get_rpc_reply(m_connection), "channel.open");
         m_channelOpen = true;
+    }
+
+    // A TLS socket that verifies the broker's certificate and its host name.
+    amqp_socket_t *newTlsSocket()
+    {
+        amqp_socket_t *socket = amqp_ssl_socket_new(m_connection);
+        if (!socket)
+            throw AmqpFailure(u"AMQP TLS: cannot create a socket"_s, true);
+        amqp_ssl_socket_set_verify_peer(socket, 1);
+        amqp_ssl_socket_set_verify_hostname(socket, 1);
+        const QByteArray caFile = QFile::encodeName(m_settings.caFile);
+        if (caFile.isEmpty()
+            || amqp_ssl_socket_set_cacert(socket, caFile.constData()) != AMQP_STATUS_OK)
+            throw AmqpFailure(
+                u"AMQP TLS connect to %1:%2: cannot read CA file [%3]"_s.arg(m_settings.host)
+                    .arg(m_settings.port)
+                    .arg(m_settings.caFile),
+                true);
+        return socket;
+    }
+
+    QString openFailure(int status) const
+    {
+        QString message
+            = u"AMQP%1 connect to %2:%3: %4"_s.arg(m_settings.tls ? u" TLS"_s : QString())
+                  .arg(m_settings.host)
+                  .arg(m_settings.port)
+                  .arg(QString::fromUtf8(amqp_error_string2(status)));
+        if (status == AMQP_STATUS_SSL_PEER_VERIFY_FAILED)
+            message += u"; the broker's certificate does not verify against CA file [%1]"_s.arg(
+                m_settings.caFile);
+        else if (status == AMQP_STATUS_SSL_HOSTNAME_VERIFY_FAILED)
+            message += u"; the broker's certificate is not for %1"_s.arg(m_settings.host);
+        return message;
     }
 
     void check(const amqp_rpc_reply_t &reply, const char *context)

@@ -78,7 +78,7 @@ QCoro::Task<> ServiceRabbit::start(RabbitMQConfig config)
     m_contextCreatedAtByTerminal.clear();
 
     const auto amqp = inject<AmqpService>();
-    amqp->createClient(AmqpSettings::fromConfig(config, inject<AppConfig>()->componentKey));
+    amqp->createClient(AmqpSettings::fromConfig(config, *inject<AppConfig>()));
     m_listening = true;
 
     Completion<> started;
