@@ -31,6 +31,9 @@ namespace {
 const QStringList cachedFiles { u"cache/a.png"_s, u"cache/b.gif"_s, u"cache/c.mp4.tmp"_s };
 const QStringList foreignFiles { u"beside.png"_s, u"cache/below/kept.png"_s, u"cache-copy/a.png"_s,
     u"other/a.png"_s };
+// Links in the folder, to a file and to a folder outside it.
+const QList<QPair<QString, QString>> links { { u"cache/link.png"_s, u"../beside.png"_s },
+    { u"cache/elsewhere"_s, u"../other"_s } };
 
 QTemporaryDir &root()
 {
@@ -59,6 +62,14 @@ QByteArray withFolders(QByteArray index)
 {
     return index.replace("@FOLDER@", pathOf(u"cache"_s).toUtf8())
         .replace("@ROOT@", root().path().toUtf8());
+}
+
+void makeLink(const QString &relative, const QString &target)
+{
+    if (!QFile::link(target, pathOf(relative))) {
+        std::fprintf(stderr, "cannot link %s\n", qPrintable(relative));
+        std::abort();
+    }
 }
 
 void checkForeignFilesKept()
@@ -92,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QDir(folder).removeRecursively();
     for (const QString &file : cachedFiles + foreignFiles)
         writeFile(file, file.toUtf8());
+    for (const auto &[link, target] : links)
+        makeLink(link, target);
     writeFile(u"cache/index.json"_s,
         withFolders(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))));
 
