@@ -32,27 +32,26 @@ template<class Record> void readRecord(const HttpResponse &response, const char 
         if (!(Record::fromJson(record.toJson()) == record))
             fail(what, record.toJson());
     } catch (const HttpError &error) {
+        // An answer that is not the record fails its call as undecodable.
         if (error.kind() != HttpError::Kind::Decoding)
             throw;
     }
 }
 
-void readComponentConfigs(const Json &body)
+template<class Read> void tryRead(Read read)
 {
     try {
-        const QList<TerminalComponentConfig> configs = decodeComponentConfigs(body);
-        if (decodeComponentConfigs(toJsonArray(configs)) != configs)
-            fail("component configurations", toJsonArray(configs));
+        read();
     } catch (const DocumentError &) {
+        // A clear refusal is the expected outcome for most inputs.
     }
 }
 
-void readTerminalIds(const Json &body)
+void readComponentConfigs(const Json &body)
 {
-    try {
-        parseTerminalIds(body);
-    } catch (const DocumentError &) {
-    }
+    const QList<TerminalComponentConfig> configs = decodeComponentConfigs(body);
+    if (decodeComponentConfigs(toJsonArray(configs)) != configs)
+        fail("component configurations", toJsonArray(configs));
 }
 
 void readSuccess(const HttpResponse &response)
@@ -62,8 +61,8 @@ void readSuccess(const HttpResponse &response)
     readRecord<ConnectResponse>(response, "connect answer");
     readRecord<TaskResponse>(response, "task");
     readRecord<TerminalDto>(response, "terminal");
-    readComponentConfigs(response.body);
-    readTerminalIds(response.body);
+    tryRead([&] { readComponentConfigs(response.body); });
+    tryRead([&] { parseTerminalIds(response.body); });
 }
 
 void readFailure(const HttpResponse &response)
