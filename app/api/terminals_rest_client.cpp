@@ -95,18 +95,12 @@ QCoro::Task<QList<TerminalComponentConfig>> TerminalsRestClient::putTerminalConf
     const auto response = co_await m_client->fetch(m_client->request("PUT",
         QStringLiteral("/api/v1/terminals/%1/configs").arg(segment(terminalId)),
         toJsonArray(configs)));
-    QList<TerminalComponentConfig> stored;
     try {
-        if (!response.body.is_array())
-            throw JsonReader::wrongType({}, "an array", response.body);
-        for (size_t i = 0; i < response.body.size(); ++i)
-            stored << TerminalComponentConfig::decode(
-                JsonReader(response.body[i], QStringLiteral("[%1]").arg(i)));
+        co_return decodeComponentConfigs(response.body);
     } catch (const DocumentError &error) {
         throw HttpError(HttpError::Kind::Decoding, response.request,
             QStringLiteral("unexpected answer: %1").arg(QString::fromUtf8(error.what())));
     }
-    co_return stored;
 }
 
 QCoro::Task<QStringList> TerminalsRestClient::sendBulkTasks(

@@ -140,6 +140,17 @@ Json TerminalComponentConfig::toJson() const
     return json;
 }
 
+QList<TerminalComponentConfig> decodeComponentConfigs(const Json &body)
+{
+    if (!body.is_array())
+        throw JsonReader::wrongType({}, "an array", body);
+    QList<TerminalComponentConfig> configs;
+    for (size_t i = 0; i < body.size(); ++i)
+        configs << TerminalComponentConfig::decode(
+            JsonReader(body[i], QStringLiteral("[%1]").arg(i)));
+    return configs;
+}
+
 TerminalDto TerminalDto::decode(const JsonReader &reader)
 {
     return TerminalDto { reader.string("id"), reader.objects<TerminalComponentConfig>("configs") };

@@ -87,6 +87,10 @@ struct TerminalComponentConfig
     bool operator==(const TerminalComponentConfig &) const = default;
 };
 
+// The configurations a terminal keeps after a PUT of them: a JSON array.
+// Throws DocumentError for any other shape.
+QList<TerminalComponentConfig> decodeComponentConfigs(const Json &body);
+
 struct TerminalDto
 {
     QString id;

@@ -205,9 +205,15 @@ void ServiceUrlDiskCache::load()
 
 bool ServiceUrlDiskCache::isInsideFolder(const QString &path) const
 {
-    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(m_directory));
     const QFileInfo file(QDir::fromNativeSeparators(path));
-    return file.isAbsolute() && QDir::cleanPath(file.absolutePath()) == folder;
+    if (!file.isAbsolute())
+        return false;
+    // Where the system finds the file, not how its path reads: after a link
+    // to a folder elsewhere, ".." leads out of the cache's folder, and a link
+    // in it may name any file.
+    const QString folder = QFileInfo(m_directory).canonicalFilePath();
+    const QString found = file.canonicalFilePath();
+    return !folder.isEmpty() && !found.isEmpty() && QFileInfo(found).path() == folder;
 }
 
 void ServiceUrlDiskCache::prune(const QStringList &wanted)

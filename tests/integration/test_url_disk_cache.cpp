@@ -416,6 +416,32 @@ private slots:
         QVERIFY(cache->pathFor(media(u"landscape.jpg"_s)));
     }
 
+    // A link in the folder to a folder elsewhere: ".." after it leads out
+    // of the folder, however the path reads.
+    void indexEntriesThroughALinkOutOfTheFolderAreLeftAlone()
+    {
+        QVERIFY(QDir().mkpath(m_dir->filePath(u"banner_cache"_s)));
+        QVERIFY(QDir().mkpath(m_dir->filePath(u"elsewhere/inner"_s)));
+        QVERIFY(QFile::link(m_dir->filePath(u"elsewhere/inner"_s),
+            m_dir->filePath(u"banner_cache/inner"_s)));
+        const QString precious = m_dir->filePath(u"elsewhere/precious.txt"_s);
+        QFile file(precious);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+        QFile index(m_dir->filePath(u"banner_cache/index.json"_s));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(QJsonDocument(QJsonObject { { u"http://old.test/a.png"_s,
+                                      m_dir->filePath(u"banner_cache/inner/../precious.txt"_s) } })
+                        .toJson());
+        index.close();
+
+        auto cache = makeCache();
+        QCoro::waitFor(cache->sync({}));
+        QVERIFY(QFile::exists(precious));
+        QCOMPARE(loggedMessages().filter(u"index entry outside the folder left out"_s).size(), 1);
+    }
+
     void extensionComesFromTheBytesOrTheContentType_data()
     {
         QTest::addColumn<QString>("path");

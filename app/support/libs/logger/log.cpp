@@ -132,7 +132,7 @@ const QString &cachedCallerName(const char *signature)
 }
 
 void logAt(LogLevel level, const QString &message, std::optional<LoggedError> error,
-    const std::source_location &location)
+    const LogLocation &location)
 {
     QString text = wrapLogMessage(message, location);
     if (ServiceRegistry::instance().isRegistered<Logger>()) {
@@ -153,23 +153,23 @@ QString callerName(const char *functionSignature)
     return parseCallerName(functionSignature ? functionSignature : "");
 }
 
-QString wrapLogMessage(const QString &message, const std::source_location &location)
+QString wrapLogMessage(const QString &message, const LogLocation &location)
 {
     return u'[' % cachedCallerName(location.function_name()) % u"] "
         % LoggerTools::modifyLogMessage(message);
 }
 
-void logI(const QString &message, std::source_location location)
+void logI(const QString &message, LogLocation location)
 {
     logAt(LogLevel::Info, message, std::nullopt, location);
 }
 
-void logW(const QString &message, std::optional<LoggedError> error, std::source_location location)
+void logW(const QString &message, std::optional<LoggedError> error, LogLocation location)
 {
     logAt(LogLevel::Warning, message, std::move(error), location);
 }
 
-void logE(const QString &message, std::optional<LoggedError> error, std::source_location location)
+void logE(const QString &message, std::optional<LoggedError> error, LogLocation location)
 {
     logAt(LogLevel::Error, message, std::move(error), location);
 }

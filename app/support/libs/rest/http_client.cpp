@@ -1,6 +1,6 @@
 #include "http_client.h"
 
-#include "models/document_error.h"
+#include "answer_body.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
@@ -51,29 +51,6 @@ HttpError::Kind kindOf(QNetworkReply::NetworkError error)
     default:
         return HttpError::Kind::Other;
     }
-}
-
-// The answer's body as JSON: null when empty, parsed when it is JSON, a JSON
-// string otherwise. A successful answer that claims to be JSON but is not
-// throws: its data cannot be used.
-Json decodeBody(const QByteArray &raw, const QByteArray &contentType, bool mustDecode,
-    const HttpRequest &request)
-{
-    if (raw.isEmpty())
-        return nullptr;
-    const bool claimsJson = contentType.contains("json");
-    const QByteArray trimmed = raw.trimmed();
-    if (claimsJson || trimmed.startsWith('{') || trimmed.startsWith('[')) {
-        try {
-            return parseJsonDocument(std::string_view(raw.constData(), size_t(raw.size())));
-        } catch (const DocumentError &error) {
-            if (claimsJson && mustDecode)
-                throw HttpError(HttpError::Kind::Decoding, request,
-                    QStringLiteral("cannot decode the answer: %1")
-                        .arg(QString::fromUtf8(error.what())));
-        }
-    }
-    return toStdString(QString::fromUtf8(raw));
 }
 
 } // namespace
@@ -200,7 +177,7 @@ QCoro::Task<HttpResponse> HttpClient::transmit(HttpRequest request)
     response.status = status.toInt();
     response.headers = headersOf(*reply);
     response.rawBody = reply->readAll();
-    response.body = decodeBody(response.rawBody,
+    response.body = decodeAnswerBody(response.rawBody,
         reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), isSuccess(response.status),
         request);
     response.request = std::move(request);
