@@ -11,6 +11,7 @@
 #include "rabbit_broker.h"
 #include "sim_process.h"
 #include "test_support.h"
+#include "window_probes.h"
 #include "xvfb_display.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ private:
 
     // Still drawing, its memory bounded, and back online once the backends
     // behave again.
-    void checkTheBoardHoldsUp()
+    void checkTheBoardHoldsUp(const QString &name)
     {
         QVERIFY(m_sim->clearFaults());
         const qint64 frames = m_board->frames();
@@ -100,6 +101,10 @@ private:
         const qint64 peak = peakKiB();
         QVERIFY2(peak > 0 && peak < memoryCeilingKiB, qPrintable(QString::number(peak)));
         qInfo("peak resident memory so far: %lld MiB", peak / 1024);
+        // The queue on its screen, the idle pages on theirs.
+        QVERIFY(m_board->isShown(u"inWorkColumn"_s));
+        QVERIFY(m_board->isShown(u"readyColumn"_s));
+        keepGrab(m_board->grab(m_folder.filePath(name + u".png"_s)), u"hostile-"_s + name);
     }
 
     QString boardQueue()
@@ -165,7 +170,7 @@ private slots:
         QVERIFY2(logSays(u"banner cache: address refused, only http and https are downloaded url["_s
                      + localFileBanner + u']'),
             qPrintable(m_board->logTail()));
-        checkTheBoardHoldsUp();
+        checkTheBoardHoldsUp(u"start"_s);
     }
 
     void anEndlessAnswerIsGivenUp()
@@ -175,7 +180,7 @@ private slots:
         askForTheLocalConfig();
         QTRY_VERIFY_WITH_TIMEOUT(
             logSays(u"answer larger than 4194304 bytes, given up"_s), longWait);
-        checkTheBoardHoldsUp();
+        checkTheBoardHoldsUp(u"endless-answer"_s);
     }
 
     void anAnswerOneByteAtATimeIsGivenUpAtTheDeadline()
@@ -184,7 +189,7 @@ private slots:
             { u"trickleMs"_s, 500 }, { u"count"_s, 1 } }));
         askForTheLocalConfig();
         QTRY_VERIFY_WITH_TIMEOUT(logSays(u"no whole answer within 5 s, given up"_s), longWait);
-        checkTheBoardHoldsUp();
+        checkTheBoardHoldsUp(u"trickled-answer"_s);
     }
 
     void aTokenRenewalOneByteAtATimeIsGivenUpAtItsDeadline()
@@ -194,7 +199,7 @@ private slots:
             { u"trickleMs"_s, 500 }, { u"count"_s, 1 } }));
         askForTheLocalConfig();
         QTRY_VERIFY_WITH_TIMEOUT(logSays(u"no whole answer within 3 s, given up"_s), longWait);
-        checkTheBoardHoldsUp();
+        checkTheBoardHoldsUp(u"trickled-renewal"_s);
     }
 
     // The bearer token never goes to another host.
@@ -210,7 +215,7 @@ private slots:
         askForTheLocalConfig();
         QTRY_VERIFY_WITH_TIMEOUT(logSays(u"code[302]"_s) || logSays(u"ERROR 302"_s), longWait);
         QCOMPARE(reached.count(), 0);
-        checkTheBoardHoldsUp();
+        checkTheBoardHoldsUp(u"redirect"_s);
     }
 
     void aHugeBrokerMessageIsDropped()
@@ -224,7 +229,7 @@ private slots:
                      .status,
             204);
         QTRY_VERIFY_WITH_TIMEOUT(logSays(u"bytes dropped, more than 4194304"_s), longWait);
-        checkTheBoardHoldsUp();
+        checkTheBoardHoldsUp(u"huge-message"_s);
     }
 };
 
