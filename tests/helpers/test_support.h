@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qml_warning_guard.h"
+
 #include "support/app/service_registry.h"
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/register_logger.h"
@@ -57,8 +59,9 @@ inline QStringList loggedLines()
         qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());                                    \
         qputenv("XDG_DATA_HOME", (configHome.path() + QStringLiteral("/data")).toUtf8());          \
         QGuiApplication application(argc, argv);                                                   \
+        QmlWarningGuard qmlWarnings;                                                               \
         TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return qmlWarnings.verdict(QTest::qExec(&test, argc, argv));                               \
     }
 
 // Waits for a coroutine like QCoro::waitFor, but also when it throws: the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qml_warning_guard.h"
+
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -120,8 +122,9 @@ private:
 };
 
 // The main of a test that draws in real windows, on a virtual display of
-// `size` of its own ("SKIP" and success where Xvfb cannot run). The file
-// includes <QGuiApplication>, <QTest> and <cstdio>.
+// `size` of its own ("SKIP" and success where Xvfb cannot run); any QML
+// runtime warning fails it. The file includes <QGuiApplication>, <QTest>
+// and <cstdio>.
 #define XVFB_TEST_MAIN(TestClass, size)                                                            \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
@@ -133,6 +136,7 @@ private:
         qputenv("DISPLAY", display.name().toUtf8());                                               \
         qputenv("QT_QPA_PLATFORM", "xcb");                                                         \
         QGuiApplication application(argc, argv);                                                   \
+        QmlWarningGuard qmlWarnings;                                                               \
         TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return qmlWarnings.verdict(QTest::qExec(&test, argc, argv));                               \
     }

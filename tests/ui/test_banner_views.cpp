@@ -517,8 +517,9 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication application(argc, argv);
+    QmlWarningGuard qmlWarnings;
     TestBannerViews test;
-    return QTest::qExec(&test, argc, argv);
+    return qmlWarnings.verdict(QTest::qExec(&test, argc, argv));
 }
 
 #include "test_banner_views.moc"

@@ -304,8 +304,9 @@ int main(int argc, char *argv[])
     qputenv("DISPLAY", display.name().toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication application(argc, argv);
+    QmlWarningGuard qmlWarnings;
     TestHomeChromeViews test;
-    return QTest::qExec(&test, argc, argv);
+    return qmlWarnings.verdict(QTest::qExec(&test, argc, argv));
 }
 
 #include "test_home_chrome_views.moc"
