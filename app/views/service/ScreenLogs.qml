@@ -99,8 +99,8 @@ Rectangle {
 
                     MouseArea {
                         anchors.fill: parent
-                        onClicked: root.viewer.tapFilter(chip.modelData)
-                        onPressAndHold: root.viewer.longPressFilter(chip.modelData)
+                        onClicked: viewer.tapFilter(chip.modelData)
+                        onPressAndHold: viewer.longPressFilter(chip.modelData)
                     }
                 }
             }
