@@ -265,6 +265,30 @@ private slots:
         QCOMPARE(dialog()->code(), u"99999"_s);
     }
 
+    // A failing service says so over the dialog, which stays usable.
+    void aFailingLookupShowsItsAlert()
+    {
+        QVERIFY(showConnect());
+        QVERIFY(m_linked.sim->addFault(
+            { { u"path"_s, u"^/api/v1/payload/"_s }, { u"status"_s, 503 } }));
+        typeOnKeypad(u"123456"_s);
+        clickNamed(u"key_accept"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"alertTitle"_s), longWait);
+        QQuickItem *title = itemNamed(root(), u"alertTitle"_s);
+        QTRY_VERIFY(title->isVisible() && !title->property("text").toString().isEmpty());
+        auto *overlays
+            = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
+        QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
+        keepGrab(m_view->grabWindow(), u"connect-lookup-alert"_s);
+        QVERIFY(!inject<ServicePayloads>()->isPaired());
+
+        QQuickItem *alert = overlays->top();
+        click(itemNamed(alert, u"alertButton"_s));
+        QTRY_COMPARE(overlays->depth(), 0);
+        QTRY_VERIFY(!dialog()->isBusy());
+        QVERIFY(itemNamed(root(), u"pinStep"_s));
+    }
+
     void aSecondSubmissionWhileOneRunsDoesNothing()
     {
         QVERIFY(showConnect());

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Orvanta
 
 // Over every screen: the shade with a spinner while requests that want it
-// run (a back request cancels the oldest one that may be cancelled), and a
-// notification bar at the top that a tap closes.
+// run (a back request cancels the oldest one that may be cancelled), a
+// notification bar at the top that a tap closes, and the requests' alerts.
 Item {
     id: root
 
@@ -12,6 +12,7 @@ Item {
 
     AppOverlaysController {
         id: overlays
+        alertContext: root
     }
 
     Rectangle {

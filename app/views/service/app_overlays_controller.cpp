@@ -1,13 +1,18 @@
 #include "app_overlays_controller.h"
 
+#include "alert_presenter.h"
 #include "support/app/service_registry.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_progress_indicator.h"
+#include "widget_alert.h"
+
+#include <QPointer>
 
 AppOverlaysController::AppOverlaysController(QObject *parent)
     : QObject(parent)
     , m_progress(injectIfRegistered<ToolsProgressIndicator>())
     , m_flushbar(injectIfRegistered<ToolsFlushbar>())
+    , m_alerts(injectIfRegistered<AlertPresenter>())
 {
     if (m_progress)
         connect(m_progress.get(), &ToolsProgressIndicator::overlayShownChanged, this,
@@ -15,9 +20,18 @@ AppOverlaysController::AppOverlaysController(QObject *parent)
     if (m_flushbar)
         connect(m_flushbar.get(), &ToolsFlushbar::notificationRequested, this,
             &AppOverlaysController::notify);
+    if (m_alerts) {
+        connect(m_alerts.get(), &AlertPresenter::alertRequested, this,
+            &AppOverlaysController::showAlert);
+        m_alerts->setHasScreen(true);
+    }
 }
 
-AppOverlaysController::~AppOverlaysController() = default;
+AppOverlaysController::~AppOverlaysController()
+{
+    if (m_alerts)
+        m_alerts->setHasScreen(false);
+}
 
 bool AppOverlaysController::progressShown() const
 {
@@ -46,4 +60,21 @@ void AppOverlaysController::dismissNotification()
         return;
     m_shown = false;
     emit notificationChanged();
+}
+
+// A burst of failed requests raises one alert, not a pile of them.
+void AppOverlaysController::showAlert(
+    const QString &title, const QString &buttonLabel, bool errorLabel)
+{
+    if (!m_alertContext || m_alertOpen)
+        return;
+    m_alertOpen = true;
+    WidgetAlert alert;
+    alert.title = title;
+    alert.buttonLabel = buttonLabel;
+    alert.errorLabel = errorLabel;
+    alert.show(m_alertContext).whenSettled([self = QPointer(this)](const auto &) {
+        if (self)
+            self->m_alertOpen = false;
+    });
 }

@@ -8,12 +8,15 @@
 
 #include <memory>
 
+class AlertPresenter;
+class QQuickItem;
 class ToolsFlushbar;
 class ToolsProgressIndicator;
 
 // What lies over every screen of the board (WidgetAppOverlays.qml): the
-// modal progress overlay the requests share, and the short notification at
-// the top, shown for the flushbar's display time or until tapped.
+// modal progress overlay the requests share, the short notification at the
+// top, shown for the flushbar's display time or until tapped, and the alerts
+// the requests raise (AlertPresenter), one at a time, over `alertContext`.
 class AppOverlaysController : public QObject
 {
     Q_OBJECT
@@ -22,6 +25,7 @@ class AppOverlaysController : public QObject
     Q_PROPERTY(QString notificationText READ notificationText NOTIFY notificationChanged)
     Q_PROPERTY(QColor notificationColor READ notificationColor NOTIFY notificationChanged)
     Q_PROPERTY(bool notificationShown READ notificationShown NOTIFY notificationChanged)
+    Q_PROPERTY(QQuickItem *alertContext MEMBER m_alertContext NOTIFY alertContextChanged)
 
 public:
     explicit AppOverlaysController(QObject *parent = nullptr);
@@ -40,12 +44,17 @@ public:
 signals:
     void progressShownChanged();
     void notificationChanged();
+    void alertContextChanged();
 
 private:
     void notify(const QString &text, const QColor &color);
+    void showAlert(const QString &title, const QString &buttonLabel, bool errorLabel);
 
     std::shared_ptr<ToolsProgressIndicator> m_progress;
     std::shared_ptr<ToolsFlushbar> m_flushbar;
+    std::shared_ptr<AlertPresenter> m_alerts;
+    QQuickItem *m_alertContext = nullptr;
+    bool m_alertOpen = false;
     QString m_text;
     QColor m_color;
     bool m_shown = false;
