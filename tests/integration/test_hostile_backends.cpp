@@ -173,23 +173,27 @@ private slots:
         checkTheBoardHoldsUp(u"start"_s);
     }
 
-    void anEndlessAnswerIsGivenUp()
+    // A REST answer without end, or one byte at a time, to a call the board
+    // makes when the broker asks for its local configuration.
+    void aMisbehavingAnswerIsGivenUp_data()
     {
-        QVERIFY(m_sim->addFault({ { u"path"_s, u"^/api/v1/(terminals|tasks)/"_s },
-            { u"endless"_s, true }, { u"count"_s, 1 } }));
-        askForTheLocalConfig();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            logSays(u"answer larger than 4194304 bytes, given up"_s), longWait);
-        checkTheBoardHoldsUp(u"endless-answer"_s);
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("logged");
+        const QString calls = u"^/api/v1/(terminals|tasks)/"_s;
+        QTest::newRow("without end") << QJsonObject { { u"path"_s, calls }, { u"endless"_s, true } }
+                                     << u"answer larger than 4194304 bytes, given up"_s;
+        QTest::newRow("a byte at a time") << QJsonObject { { u"path"_s, calls },
+            { u"trickleMs"_s, 500 } } << u"no whole answer within 5 s, given up"_s;
     }
-
-    void anAnswerOneByteAtATimeIsGivenUpAtTheDeadline()
+    void aMisbehavingAnswerIsGivenUp()
     {
-        QVERIFY(m_sim->addFault({ { u"path"_s, u"^/api/v1/(terminals|tasks)/"_s },
-            { u"trickleMs"_s, 500 }, { u"count"_s, 1 } }));
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, logged);
+        QVERIFY(m_sim->addFault(fault));
         askForTheLocalConfig();
-        QTRY_VERIFY_WITH_TIMEOUT(logSays(u"no whole answer within 5 s, given up"_s), longWait);
-        checkTheBoardHoldsUp(u"trickled-answer"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(logSays(logged), longWait);
+        checkTheBoardHoldsUp(
+            u"answer-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
 
     void aTokenRenewalOneByteAtATimeIsGivenUpAtItsDeadline()
