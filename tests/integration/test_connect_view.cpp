@@ -10,6 +10,7 @@
 #include "linked_board.h"
 #include "open_view.h"
 #include "rabbit_broker.h"
+#include "services/link/service_connection_health.h"
 #include "services/link/service_eq_local_config.h"
 #include "services/link/service_rabbit.h"
 #include "services/link/service_reconnect_manager.h"
@@ -356,10 +357,19 @@ private slots:
         QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
         keepGrab(m_view->grabWindow(), u"connect-error-over-home"_s);
 
+        // Meanwhile the footer says offline.
+        QVERIFY(inject<ServiceConnectionHealth>()->offlineFallback());
+        QTRY_VERIFY(!itemNamed(root(), u"onlineDotLeft"_s)->isVisible());
+
         click(itemNamed(error, u"primaryButton"_s));
         QTRY_COMPARE(overlays->depth(), 0);
         QVERIFY(!ConnectDialogController::isConnectInProgress());
         QVERIFY(loggedLines().join(u'\n').contains(u"Failed manual connect"_s));
+
+        // The managed reconnect takes over and brings the link up by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(inject<ServiceRabbit>()->isListening(), longWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!inject<ServiceConnectionHealth>()->offlineFallback(), longWait);
+        QTRY_VERIFY(itemNamed(root(), u"onlineDotLeft"_s)->isVisible());
     }
 
     // Opened by a long press on the dialog's title, the menu's window

@@ -3,6 +3,7 @@
 #include "api/payloads_rest_client.h"
 #include "api/request.h"
 #include "dialog_connect_error.h"
+#include "services/link/service_connection_health.h"
 #include "services/link/service_terminals.h"
 #include "services/service_auth.h"
 #include "services/service_eq_context.h"
@@ -216,6 +217,10 @@ QCoro::Task<> ConnectDialogController::connectAfterHome(
     if (failure) {
         logE(u"Failed manual connect"_s, *failure);
         reportError(u"ManualConnectError"_s, *failure);
+        // The pairing stays: the managed reconnect tries again, with its
+        // back-off, until the link is up; meanwhile the board says offline.
+        inject<ServiceConnectionHealth>()->setOfflineFallback(true);
+        inject<ServiceTerminals>()->recoverConnection(u"после_подключения"_s);
         if (QQuickItem *navigator = window ? ToolsNavigator::rootOf(window->contentItem()) : nullptr)
             co_await DialogConnectError::show(navigator);
         if (alive && self)
