@@ -151,6 +151,28 @@ private slots:
         QVERIFY(inject<ServiceRabbit>()->isListening());
         QVERIFY(inject<ServiceAuth>()->isContainsToken());
     }
+
+    // The link's own retry connects while the alert counts down: the alert
+    // closes, the board goes home, and no second reconnect follows.
+    void aRetryThatConnectsMeanwhileClosesTheAlert()
+    {
+        QVERIFY(m_linked.sim->addFault(
+            { { u"path"_s, u"/connect$"_s }, { u"status"_s, 500 }, { u"count"_s, 1 } }));
+        QVERIFY(startBoard());
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(root(), u"alertTitle"_s), longWait);
+        QCOMPARE(routes(), QStringList { u"ScreenStart"_s });
+
+        QTRY_VERIFY_WITH_TIMEOUT(routes() == QStringList { u"ScreenHome"_s }, longWait);
+        QTRY_VERIFY(!itemNamed(root(), u"alertTitle"_s));
+        QVERIFY(inject<ServiceRabbit>()->isListening());
+        const int connects = requestsTo(u"/connect"_s);
+        QCOMPARE(connects, 2);
+        m_clock->advance(11s); // where the countdown would have pressed
+        QTest::qWait(500);
+        QCOMPARE(requestsTo(u"/connect"_s), connects);
+        QVERIFY(loggedMessages().join(u'\n').contains(
+            u"Старт: подключение восстановлено повтором, алерт повтора закрыт"_s));
+    }
 };
 
 XVFB_TEST_MAIN(TestStartScreen, windowSize)

@@ -69,6 +69,8 @@ QCoro::Task<bool> ServiceReconnectManager::runFullReconnect(
     if (m_active == outcome)
         m_active.reset();
     Completion<bool>(outcome).complete(connected);
+    if (connected)
+        emit reconnected();
     co_return connected;
 }
 

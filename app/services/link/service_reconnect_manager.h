@@ -53,6 +53,8 @@ public:
 
 signals:
     void retryScheduled(int attempt, std::chrono::seconds delay);
+    // An attempt has connected the board again.
+    void reconnected();
 
 private:
     QCoro::Task<bool> attempt(QString reason, std::optional<std::chrono::milliseconds> budget);

@@ -3,6 +3,7 @@
 #include "alert_controller.h"
 #include "views/home/logical_screen_overlay.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QUrl>
 
@@ -32,5 +33,10 @@ Completion<QVariant> WidgetAlert::show(QQuickItem *context, bool cancellable) co
             QObject::connect(controller, &AlertController::closeRequested, overlay,
                 [overlay](const QVariant &result) { overlay->close(result); });
             controller->open(alert);
+            if (alert.onOpened)
+                alert.onOpened([overlay = QPointer(overlay)] {
+                    if (overlay)
+                        overlay->close(QVariant());
+                });
         });
 }

@@ -22,6 +22,9 @@ struct WidgetAlert
     QVariant popResult; // what the dialog closes with
     std::function<void()> onPrimary; // run once the dialog has closed
     std::optional<std::chrono::seconds> autoTapAfter;
+    // Called once the alert is up with a way to close it from outside,
+    // without its result and without running its action.
+    std::function<void(std::function<void()> close)> onOpened;
 
     // "Что-то пошло не так" / "Попробуйте позже" / "Повторить", pressing
     // itself after 10 s.

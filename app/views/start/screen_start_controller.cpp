@@ -1,6 +1,7 @@
 #include "screen_start_controller.h"
 
 #include "services/link/service_eq_local_config.h"
+#include "services/link/service_reconnect_manager.h"
 #include "services/link/service_terminals.h"
 #include "services/logs/service_log_sender.h"
 #include "services/service_auth.h"
@@ -95,11 +96,37 @@ QCoro::Task<> ScreenStartController::ensureConnected()
 void ScreenStartController::showRetry()
 {
     const QPointer<ScreenStartController> self(this);
-    WidgetAlert::errorRetry([self] {
+    WidgetAlert alert = WidgetAlert::errorRetry([self] {
+        if (!self)
+            return;
+        self->m_closeRetry = nullptr;
+        self->ensureConnected();
+    });
+    alert.onOpened = [self](std::function<void()> close) {
         if (self)
-            self->ensureConnected();
-    }).show(m_view, false);
+            self->m_closeRetry = std::move(close);
+    };
+    connect(inject<ServiceReconnectManager>().get(), &ServiceReconnectManager::reconnected, this,
+        &ScreenStartController::linkCameUp, Qt::UniqueConnection);
+    alert.show(m_view, false);
     emit retryShown();
+}
+
+void ScreenStartController::linkCameUp()
+{
+    if (!m_closeRetry)
+        return;
+    logI(u"Старт: подключение восстановлено повтором, алерт повтора закрыт"_s);
+    std::exchange(m_closeRetry, nullptr)();
+    openHomeWhenMediaReady();
+}
+
+QCoro::Task<> ScreenStartController::openHomeWhenMediaReady()
+{
+    const ViewEpoch::Ticket alive = m_alive.current();
+    co_await inject<ServiceEqContext>()->ensureStartupMediaReady();
+    if (alive)
+        replaceRoutesWith(homeScreen);
 }
 
 void ScreenStartController::replaceRoutesWith(const QUrl &screen)

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 // The logic of the start screen (ScreenStart.qml), which stays black while
 // it decides where the board goes: log shipping started, the cached queue
 // configuration back before any network traffic, then a board never paired
@@ -41,8 +43,12 @@ private:
     QCoro::Task<> prepare();
     QCoro::Task<> ensureConnected();
     void showRetry();
+    // The link came up by a retry of its own while the retry alert waited.
+    void linkCameUp();
+    QCoro::Task<> openHomeWhenMediaReady();
     void replaceRoutesWith(const QUrl &screen);
 
     QPointer<QQuickItem> m_view;
+    std::function<void()> m_closeRetry; // while the retry alert is up
     ViewEpoch m_alive; // its tickets go stale with the screen
 };
