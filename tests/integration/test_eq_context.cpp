@@ -427,8 +427,11 @@ private slots:
     void aSlowBannerDoesNotHoldTheStart()
     {
         QCoro::waitFor(inject<ServiceBannerCache>()->clear());
+        // Every media request waits, from the first: applying the
+        // configuration starts its downloads at once.
+        QVERIFY(m_sim->addFault(
+            { { u"path"_s, u"^/media/"_s }, { u"delayMs"_s, 3000 }, { u"count"_s, 100 } }));
         QCoro::waitFor(store()->applyStaticConfig(exampleAppConfig(), seedTerminal));
-        QVERIFY(m_sim->addFault({ { u"path"_s, u"^/media/"_s }, { u"delayMs"_s, 3000 } }));
         store()->setStartupMediaLimit(std::chrono::milliseconds(500));
 
         QCoro::waitFor(store()->ensureStartupMediaReady());

@@ -254,7 +254,9 @@ private slots:
 
         QVERIFY2(startSim(), qPrintable(m_sim->errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(routes() == QStringList { u"ScreenHome"_s }, 2 * longWait);
-        QVERIFY(!isShown(u"countdownText"_s));
+        // The retry alert fades out as the home screen comes (the link's own
+        // retry may have connected first).
+        QTRY_VERIFY(!isShown(u"countdownText"_s));
         QVERIFY2(showsLastPublishedQueue(), qPrintable(logTail()));
         QVERIFY(isOnline());
         grab(u"restart-recovered"_s);
