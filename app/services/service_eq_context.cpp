@@ -512,7 +512,7 @@ QCoro::Task<> ServiceEqContext::ensureStartupMediaReady()
     logI(u"startup media: begin"_s);
     QPointer<ServiceEqContext> self(this);
     m_startupMediaSynced = false;
-    syncStartupMedia();
+    syncStartupMedia(++m_startupMediaRound);
     if (!m_startupMediaSynced) {
         const auto synced
             = co_await qCoro(this, &ServiceEqContext::startupMediaSynced, m_startupMediaLimit);
@@ -520,20 +520,22 @@ QCoro::Task<> ServiceEqContext::ensureStartupMediaReady()
             co_return;
         if (!synced)
             logW(u"startup media: not all there after %1 s; the home screen opens with what is "
-                 "cached, the rest comes meanwhile"_s.arg(double(m_startupMediaLimit.count()) / 1000.0));
+                 "cached, the rest comes meanwhile"_s.arg(
+                     double(m_startupMediaLimit.count()) / 1000.0));
     }
     warmupBannerCatalog();
     logI(u"startup media: ready"_s);
 }
 
-QCoro::Task<> ServiceEqContext::syncStartupMedia()
+QCoro::Task<> ServiceEqContext::syncStartupMedia(quint64 round)
 {
     QPointer<ServiceEqContext> self(this);
     auto banners = syncBannerCache();
     auto icons = syncIconCache();
     co_await std::move(banners);
     co_await std::move(icons);
-    if (!self)
+    // A newer start waits for its own round: this one's end says nothing of it.
+    if (!self || round != m_startupMediaRound)
         co_return;
     m_startupMediaSynced = true;
     emit startupMediaSynced();

@@ -94,7 +94,7 @@ private:
         QList<QueueOrderItem> ready;
     };
 
-    QCoro::Task<> syncStartupMedia();
+    QCoro::Task<> syncStartupMedia(quint64 round);
     QCoro::Task<> commitDynamicContext(
         ElectronicQueueDynamicContext context, bool markConnectionHealthy, quint64 ticket);
     // commitTicket: the commit that asked, whose result is dropped once a
@@ -126,6 +126,7 @@ private:
     InsertionOrderedMap<QDateTime> m_lastFreshness;
     std::unique_ptr<QTimer> m_bannerCacheRetryTimer;
     bool m_startupMediaSynced = false;
+    quint64 m_startupMediaRound = 0;
     std::chrono::milliseconds m_startupMediaLimit { startupMediaLimit };
     // Bumped by reset(): work that resumes under an older epoch belongs to
     // the store as it was before and must leave it alone.

@@ -443,6 +443,24 @@ private slots:
             loggedMessages().join(u'\n').contains(u"banner cache: download ok"_s), 20000);
     }
 
+    // A start that follows another waits for its own media: the first one's
+    // syncs end early when the second takes over, which says nothing of it.
+    void aSecondStartWaitsForItsOwnMedia()
+    {
+        QCoro::waitFor(inject<ServiceBannerCache>()->clear());
+        QVERIFY(m_sim->addFault(
+            { { u"path"_s, u"^/media/"_s }, { u"delayMs"_s, 1000 }, { u"count"_s, 100 } }));
+        QCoro::waitFor(store()->applyStaticConfig(exampleAppConfig(), seedTerminal));
+        store()->setStartupMediaLimit(std::chrono::seconds(60));
+
+        auto first = store()->ensureStartupMediaReady();
+        QCoro::waitFor(store()->ensureStartupMediaReady());
+        const QStringList banners = store()->appStatic()->collectAllBannerUrls();
+        QVERIFY(banners.size() > 1);
+        QCOMPARE(inject<ServiceBannerCache>()->readyPathsFor(banners).size(), banners.size());
+        QCoro::waitFor(std::move(first));
+    }
+
     // A font file names its own family, which the configuration may call
     // otherwise; the cards ask for the configured name and must get the file.
     void configuredFontIsFoundUnderItsConfiguredName()
