@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document_error.h"
+
 #include <QList>
 #include <QString>
 
@@ -29,8 +31,23 @@ inline std::string toStdString(const QString &text)
 // comes close, and walking deeper would risk the stack.
 inline constexpr int maxJsonDepth = 64;
 
-// Parses a document; throws DocumentError for text that is not JSON or is
-// nested deeper than maxJsonDepth.
+// Text that is not JSON, and where it stops being JSON (both counted from 1;
+// the column in characters).
+class JsonSyntaxError : public DocumentError
+{
+public:
+    JsonSyntaxError(int line, int column, const QString &detail);
+
+    int line() const { return m_line; }
+    int column() const { return m_column; }
+
+private:
+    int m_line;
+    int m_column;
+};
+
+// Parses a document; throws JsonSyntaxError for text that is not JSON and
+// DocumentError for one nested deeper than maxJsonDepth.
 Json parseJsonDocument(std::string_view text);
 
 // A list of records, texts or numbers as a JSON array.

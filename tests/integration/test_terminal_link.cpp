@@ -271,6 +271,43 @@ private slots:
         QVERIFY(requestsTo(u"PUT"_s, u"/configs"_s).isEmpty());
     }
 
+    void anEditedConfigThatIsNotUploadedStaysAppliedAndSaysSo_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("the service refuses")
+            << QJsonObject { { u"status"_s, 503 },
+                   { u"body"_s, u"{\"error\": \"Сервис недоступен\"}"_s },
+                   { u"contentType"_s, u"application/json"_s } }
+            << u"Сохранено на табло, но не отправлено на сервер: Сервис недоступен"_s;
+        QTest::newRow("the connection drops")
+            // Three: the network layer sends an idempotent request again once
+            // when the connection drops before its answer.
+            << QJsonObject { { u"closeConnection"_s, true }, { u"count"_s, 3 } }
+            << u"Сохранено на табло, но не отправлено на сервер: нет связи с сервером"_s;
+    }
+
+    void anEditedConfigThatIsNotUploadedStaysAppliedAndSaysSo()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, message);
+        inject<ServicePayloads>()->setData(RootPayload::fromJson(pairing()));
+        fault[u"method"_s] = u"PUT"_s;
+        fault[u"path"_s] = u"/configs$"_s;
+        QVERIFY(m_sim->addFault(fault));
+
+        const Json edited = doc("{'electronicQueue':{'screens':[{'number':2}]}}");
+        QString failure;
+        try {
+            waitOrThrow(inject<ServiceEqLocalConfig>()->saveEditedConfig(edited));
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QCOMPARE(failure, message);
+        QVERIFY(inject<ServiceEqLocalConfig>()->rawConfig() == edited);
+    }
+
     void logsArePushedWithTheirLabels()
     {
         const auto sender = inject<ServiceLogSender>();

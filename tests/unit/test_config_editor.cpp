@@ -56,7 +56,12 @@ private slots:
             << uR"({"electronicQueue": {"screens": [{"number": 2}]}})"_s << QString();
         QTest::newRow("an array") << u"[1, 2]"_s << u"Ожидался JSON-объект"_s;
         QTest::newRow("a bare number") << u"42"_s << u"Ожидался JSON-объект"_s;
-        QTest::newRow("a trailing comma") << u"{\"a\": 1,}"_s << u"invalid JSON: "_s;
+        QTest::newRow("a trailing comma")
+            << u"{\"a\": 1,}"_s << u"Некорректный JSON: строка 1, столбец 9"_s;
+        QTest::newRow("a missing comma, lines down, after Cyrillic")
+            << u"{\n  \"имя\": \"Ёж\"\n  \"b\": 2\n}"_s
+            << u"Некорректный JSON: строка 3, столбец 5"_s;
+        QTest::newRow("cut short") << u"{\"a\":"_s << u"Некорректный JSON: строка 1, столбец 6"_s;
         QTest::newRow("refused by the parser")
             << uR"({"electronicQueue": {"bannerItems": [{"url": 1}]}})"_s
             << u"Конфиг не прошёл валидацию: bannerItems[0].url: expected a string"_s;

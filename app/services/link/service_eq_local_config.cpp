@@ -24,6 +24,30 @@ QString topLevelKeys(const Json &config)
     return keys.join(u", "_s);
 }
 
+// What staff read of a failed upload: the server's own words, or the kind
+// of trouble, never the developer's dump of the answer.
+QString uploadFailureForStaff(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RequestException &error) {
+        return error.displayText();
+    } catch (const HttpError &error) {
+        switch (error.kind()) {
+        case HttpError::Kind::Timeout:
+            return u"сервер не ответил вовремя"_s;
+        case HttpError::Kind::Connection:
+            return u"нет связи с сервером"_s;
+        default:
+            return u"сервер ответил с ошибкой"_s;
+        }
+    } catch (const ApiUnknownError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
 } // namespace
 
 void ServiceEqLocalConfig::loadFromStorage()
@@ -95,7 +119,16 @@ QCoro::Task<> ServiceEqLocalConfig::saveEditedConfig(Json config)
     update.key = inject<AppConfig>()->componentKey;
     update.data = std::move(config);
     co_await terminals->applyInboundComponentConfig(update);
-    co_await uploadLocalConfig();
+    std::exception_ptr uploadFailure;
+    try {
+        co_await uploadLocalConfig();
+    } catch (...) {
+        uploadFailure = std::current_exception();
+    }
+    if (uploadFailure)
+        throw std::runtime_error((u"Сохранено на табло, но не отправлено на сервер: "_s
+            + uploadFailureForStaff(uploadFailure))
+                                     .toStdString());
 }
 
 QCoro::Task<> ServiceEqLocalConfig::uploadLocalConfig()

@@ -22,6 +22,8 @@ public:
     QCoro::Task<> saveAndApply(Json config, QString terminalId);
     void persistRaw(const Json &config);
     std::optional<Json> rawConfig() const { return m_config; }
+    // Applies a configuration staff edited, then uploads it. A failed upload
+    // leaves it applied and fails with a message for staff that says so.
     QCoro::Task<> saveEditedConfig(Json config);
     QCoro::Task<> uploadLocalConfig();
     void clear();

@@ -30,6 +30,8 @@ std::optional<QString> EqConfigEditorController::validate(const QString &text)
     Json value;
     try {
         value = parseJsonDocument(text.toStdString());
+    } catch (const JsonSyntaxError &error) {
+        return u"Некорректный JSON: строка %1, столбец %2"_s.arg(error.line()).arg(error.column());
     } catch (const DocumentError &error) {
         return error.reason().isEmpty() ? u"Некорректный JSON"_s : error.reason();
     } catch (const std::exception &error) {
