@@ -94,6 +94,12 @@ private slots:
         const QRectF menuRect = sceneRectOf(menu);
         QCOMPARE(menuRect.left(), secondPane.left());
         QCOMPARE(menuRect.width(), secondPane.width());
+        // The column: 100 units from the top, centred, 40 units clear of each side.
+        const double scale = menu->property("scaleFactor").toDouble();
+        const QRectF panel = sceneRectOf(itemNamed(menu, u"identifiers"_s));
+        QCOMPARE(panel.top(), menuRect.top() + 100 * scale);
+        QCOMPARE(panel.width(), std::min(1500 * scale, menuRect.width() - 80 * scale));
+        QVERIFY(qAbs(panel.center().x() - menuRect.center().x()) <= 0.5); // anchors round
 
         QCOMPARE(itemNamed(menu, u"identifierText"_s)->property("text").toString(),
             u"ID компонента очереди: нет подключения\nID терминала: не определён\n"
@@ -169,6 +175,11 @@ private slots:
         QQuickItem *text = itemNamed(root(), u"configText"_s);
         QVERIFY(text->property("text").toString().contains(u"\"PluginEnabled\": true"_s));
         QTRY_VERIFY(overlays->top()->opacity() == 1);
+        // The title stands level with the buttons beside it.
+        const QRectF back = sceneRectOf(itemNamed(root(), u"back"_s));
+        const QRectF title = sceneRectOf(itemNamed(root(), u"title"_s));
+        QCOMPARE(title.center().y(), back.center().y());
+        QVERIFY(title.top() >= back.top() && title.bottom() <= back.bottom());
 
         // Typed by hand: everything replaced by an array.
         click(text);

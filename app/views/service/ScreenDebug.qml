@@ -20,18 +20,16 @@ Rectangle {
     }
 
     Flickable {
+        objectName: "menuScroll"
         anchors.fill: parent
-        anchors.topMargin: 40 * root.s
-        anchors.leftMargin: 40 * root.s
-        anchors.rightMargin: 40 * root.s
-        contentHeight: column.implicitHeight + 124 * root.s
+        contentHeight: column.y + column.implicitHeight + 24 * root.s
         boundsBehavior: Flickable.StopAtBounds
 
         Column {
             id: column
             y: 100 * root.s
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(1500 * root.s, root.width - 80 * root.s - 80 * root.s)
+            width: Math.min(1500 * root.s, root.width - 2 * 40 * root.s)
             spacing: 24 * root.s
 
             Rectangle {

@@ -36,6 +36,7 @@ Rectangle {
             readonly property real buttonWidth: (width - 2 * spacing) / 4
 
             DebugActionButton {
+                id: back
                 objectName: "back"
                 width: header.buttonWidth
                 label: "Назад"
@@ -45,8 +46,9 @@ Rectangle {
             }
 
             Text {
+                objectName: "title"
                 width: 2 * header.buttonWidth
-                height: parent.height
+                height: back.height
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: "Настройка конфига"
