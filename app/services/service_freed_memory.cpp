@@ -22,12 +22,26 @@ void returnFreedPages()
 #endif
 }
 
+// Blocks of `ServiceFreedMemory::ownMappingFrom` or more (a 1080p frame's
+// planes) get a mapping of their own, unmapped as soon as they are freed.
+// Left to itself glibc raises that threshold to the largest block freed so
+// far, up to 32 MiB; from then on every frame lands in a decoder thread's
+// arena, which keeps it when the player is gone.
+void mapLargeBlocksOnTheirOwn()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, ServiceFreedMemory::ownMappingFrom);
+#endif
+}
+
 } // namespace
 
 ServiceFreedMemory::ServiceFreedMemory(std::shared_ptr<Clock> clock)
     : m_settle(clock)
     , m_safety(std::move(clock))
-{ }
+{
+    mapLargeBlocksOnTheirOwn();
+}
 
 ServiceFreedMemory::~ServiceFreedMemory() = default;
 

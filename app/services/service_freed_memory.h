@@ -13,14 +13,16 @@ class Clock;
 // frame buffers for a 1080p video) in those threads' arenas and hands it to
 // the next player's threads, so a board that makes and releases players
 // all day grows towards a ceiling of many such arenas without leaking
-// anything. The release chain asks for a return once it has gone idle; a
-// slow safety round catches the rest. The return itself runs on a worker
-// thread: it walks the whole heap.
+// anything. From its creation on, large blocks are mapped on their own and
+// go back as they are freed. For the rest, the release chain asks for a
+// return once it has gone idle; a slow safety round catches what is left.
+// The return itself runs on a worker thread: it walks the whole heap.
 class ServiceFreedMemory
 {
 public:
     static constexpr std::chrono::milliseconds settleDelay { 1000 };
     static constexpr std::chrono::minutes safetyInterval { 10 };
+    static constexpr int ownMappingFrom = 1024 * 1024; // bytes
 
     explicit ServiceFreedMemory(std::shared_ptr<Clock> clock);
     ~ServiceFreedMemory();
