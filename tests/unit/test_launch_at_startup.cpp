@@ -2,7 +2,11 @@
 #include "support/utils/xdg_launch_at_startup.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +26,16 @@ QString lastLine()
             return message->section(u"] "_s, 1);
     }
     return {};
+}
+
+const QString controlCharacter = u"its path has a control character"_s;
+
+// The warning of an entry that starts the board without the settings file
+// (its path as the log prints it) for `reason`.
+QString leftOut(const QString &printedPath, const QString &reason)
+{
+    return u"[LaunchAtStartup.enable] the entry starts the board without its settings file "_s
+        + printedPath + u": "_s + reason;
 }
 
 } // namespace
@@ -73,6 +87,31 @@ private:
         }
         calls.removeLast();
         return calls;
+    }
+
+    // A program that writes its arguments, each ended by a NUL, to the file
+    // named by RECORDED_ARGUMENTS once it has them all.
+    QString argumentsRecorder() const
+    {
+        const QString path = m_dir->filePath(u"record-arguments"_s);
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\0' \"$@\" > \"$RECORDED_ARGUMENTS.part\"\n"
+                     "mv \"$RECORDED_ARGUMENTS.part\" \"$RECORDED_ARGUMENTS\"\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    static QStringList recordedArguments(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList arguments = QString::fromUtf8(file.readAll()).split(QChar(0));
+        arguments.removeLast();
+        return arguments;
     }
 
     static void setExitCodes(int create, int remove, int query)
@@ -218,6 +257,143 @@ private slots:
         QVERIFY(text.contains(u"\nPath=/opt/queue board\n"_s));
         QVERIFY(text.startsWith(u"[Desktop Entry]\nType=Application\n"_s));
         QVERIFY(waitOrThrow(entry.isEnabled()));
+    }
+
+    // Against the current folder, here the root: the entry may start the
+    // board in another one.
+    void relativeSettingsFilesAreMadeAbsolute_data()
+    {
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<QString>("absolute");
+        QTest::newRow("relative") << u"conf/orvanta.ini"_s << u"/conf/orvanta.ini"_s;
+        QTest::newRow("with dots") << u"./conf/../табло.ini"_s << u"/табло.ini"_s;
+        QTest::newRow("absolute") << u"/etc/orvanta/orvanta.ini"_s << u"/etc/orvanta/orvanta.ini"_s;
+        QTest::newRow("none") << QString() << QString();
+    }
+
+    void relativeSettingsFilesAreMadeAbsolute()
+    {
+        QFETCH(QString, settingsFile);
+        QFETCH(QString, absolute);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(u"/"_s));
+
+        const QString made = LaunchAtStartup::absoluteSettingsFile(settingsFile);
+
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(made, absolute);
+    }
+
+    // Each argument as it is written in the file (escapes of the quoting,
+    // then of string values: a backslash is written four times).
+    void execArgumentsAreQuotedAsDesktopFilesQuote_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << u"/etc/orvanta/orvanta.ini"_s
+                               << u"\"/etc/orvanta/orvanta.ini\""_s;
+        QTest::newRow("blanks") << u"/srv/queue board/a b.ini"_s
+                                << u"\"/srv/queue board/a b.ini\""_s;
+        QTest::newRow("double quotes")
+            << u"/srv/\"best\"/orvanta.ini"_s << u"\"/srv/\\\\\"best\\\\\"/orvanta.ini\""_s;
+        QTest::newRow("backslashes") << u"/srv/a\\b\\"_s << u"\"/srv/a\\\\\\\\b\\\\\\\\\""_s;
+        QTest::newRow("dollar signs and backticks")
+            << u"/srv/$HOME/${x}/`id`"_s << u"\"/srv/\\\\$HOME/\\\\${x}/\\\\`id\\\\`\""_s;
+        QTest::newRow("percent signs")
+            << u"/srv/100%/%f %%.ini"_s << u"\"/srv/100%%/%%f %%%%.ini\""_s;
+        QTest::newRow("the shell's other characters")
+            << u"/srv/(o'brien);&|<>~*?#.ini"_s << u"\"/srv/(o'brien);&|<>~*?#.ini\""_s;
+        QTest::newRow("Cyrillic") << u"/home/кассир/табло.ini"_s << u"\"/home/кассир/табло.ini\""_s;
+        QTest::newRow("empty") << QString() << u"\"\""_s;
+    }
+
+    void execArgumentsAreQuotedAsDesktopFilesQuote()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, written);
+
+        QCOMPARE(XdgLaunchAtStartup::execArgument(argument), written);
+    }
+
+    // A path the entry cannot carry is left out with a warning; the entry is
+    // written all the same, so the board still comes back.
+    void desktopEntryPassesOnTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<QString>("execLine");
+        QTest::addColumn<QString>("warning");
+        const QString program = u"Exec=\"/opt/orvanta/bin/orvanta\""_s;
+        QTest::newRow("none") << QString() << program << QString();
+        QTest::newRow("a plain path")
+            << u"/etc/orvanta/orvanta.ini"_s
+            << program + u" --config \"/etc/orvanta/orvanta.ini\""_s << QString();
+        QTest::newRow("an awkward path")
+            << u"/srv/it's \"$5\" 50% \\ off/табло.ini"_s
+            << program + u" --config \"/srv/it's \\\\\"\\\\$5\\\\\" 50%% \\\\\\\\ off/табло.ini\""_s
+            << QString();
+        QTest::newRow("a line break")
+            << u"/etc/orvanta\nExec=/bin/false"_s << program
+            << leftOut(u"/etc/orvanta\\x0aExec=/bin/false"_s, controlCharacter);
+        QTest::newRow("a carriage return") << u"/etc/orvanta\r.ini"_s << program
+                                           << leftOut(u"/etc/orvanta\\x0d.ini"_s, controlCharacter);
+    }
+
+    void desktopEntryPassesOnTheSettingsFile()
+    {
+        QFETCH(QString, settingsFile);
+        QFETCH(QString, execLine);
+        QFETCH(QString, warning);
+        XdgLaunchAtStartup entry(m_dir->filePath(u"autostart"_s), u"/opt/orvanta"_s,
+            u"/opt/orvanta/bin/orvanta"_s, settingsFile);
+
+        QVERIFY(waitOrThrow(entry.enable()));
+
+        QFile file(entry.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        const QStringList execLines = lines.filter(QRegularExpression(u"^Exec"_s));
+        QCOMPARE(execLines, QStringList { execLine });
+        const QStringList warnings = loggedMessages().filter(u"without its settings file"_s);
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList { warning });
+        QCOMPARE(lastLine(), u"Автозапуск с правами админа успешно настроен"_s);
+    }
+
+    // GLib's own reading of the entry, where it is installed: "gio launch"
+    // starts the program with exactly the settings file's path.
+    void gioStartsTheProgramWithTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("settingsFile");
+        QTest::newRow("blanks") << u"/srv/queue board/orvanta.ini"_s;
+        QTest::newRow("quotes") << u"/srv/\"best\"/o'brien's.ini"_s;
+        QTest::newRow("backslashes") << u"/srv/a\\b\\\\c\\"_s;
+        QTest::newRow("dollar signs and backticks") << u"/srv/$HOME/${x}/`id`/$(id)"_s;
+        QTest::newRow("percent signs") << u"/srv/100%/%f %u %%.ini"_s;
+        QTest::newRow("all at once") << u"/srv/it's \"$5\" 50% \\ off;&|<>~*?#.ini"_s;
+        QTest::newRow("Cyrillic") << u"/home/кассир/табло.ini"_s;
+    }
+
+    void gioStartsTheProgramWithTheSettingsFile()
+    {
+        QFETCH(QString, settingsFile);
+        const QString gio = QStandardPaths::findExecutable(u"gio"_s);
+        if (gio.isEmpty())
+            QSKIP("GLib's gio is not installed");
+        const QString recorded = m_dir->filePath(u"arguments"_s);
+        XdgLaunchAtStartup entry(
+            m_dir->filePath(u"autostart"_s), m_dir->path(), argumentsRecorder(), settingsFile);
+        QVERIFY(waitOrThrow(entry.enable()));
+
+        QProcess launch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"RECORDED_ARGUMENTS"_s, recorded);
+        launch.setProcessEnvironment(environment);
+        launch.start(gio, { u"launch"_s, entry.filePath() });
+        QVERIFY(launch.waitForFinished(30000));
+        QCOMPARE(launch.exitCode(), 0);
+
+        // "gio launch" does not wait for the program it starts.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recorded), 30000);
+        QCOMPARE(recordedArguments(recorded), QStringList({ u"--config"_s, settingsFile }));
     }
 
     void desktopEntryRemovedOnceAndThenAlreadyGone()

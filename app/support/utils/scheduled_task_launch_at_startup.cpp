@@ -8,8 +8,9 @@
 using namespace Qt::StringLiterals;
 
 ScheduledTaskLaunchAtStartup::ScheduledTaskLaunchAtStartup(
-    QString tool, QString workingDirectory, QString executable)
-    : m_tool(std::move(tool))
+    QString tool, QString workingDirectory, QString executable, QString settingsFile)
+    : LaunchAtStartup(std::move(settingsFile))
+    , m_tool(std::move(tool))
     , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
     , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
 { }

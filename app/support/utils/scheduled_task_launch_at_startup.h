@@ -12,9 +12,10 @@ class ScheduledTaskLaunchAtStartup : public LaunchAtStartup
 public:
     static constexpr auto taskName = "AUTOSTART com.quelmar.kiosk.queue";
 
-    // By default the program is the running one, started in the current folder.
+    // By default the program is the running one, started in the current
+    // folder without a settings file.
     explicit ScheduledTaskLaunchAtStartup(QString tool = QStringLiteral("schtasks"),
-        QString workingDirectory = {}, QString executable = {});
+        QString workingDirectory = {}, QString executable = {}, QString settingsFile = {});
 
     // What the task runs: the command interpreter changes to the folder and
     // starts the program there, both in double quotes.

@@ -70,8 +70,9 @@ bool SystemdUserLaunchAtStartup::managesThisSession()
 }
 
 SystemdUserLaunchAtStartup::SystemdUserLaunchAtStartup(QString unitFolder, QString workingDirectory,
-    QString executable, Systemctl systemctl, QString autostartEntry)
-    : m_unitFolder(unitFolder.isEmpty() ? userUnitFolder() : unitFolder)
+    QString executable, Systemctl systemctl, QString autostartEntry, QString settingsFile)
+    : LaunchAtStartup(std::move(settingsFile))
+    , m_unitFolder(unitFolder.isEmpty() ? userUnitFolder() : unitFolder)
     , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
     , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
     , m_systemctl(systemctl ? std::move(systemctl) : Systemctl(&runUserSystemctl))

@@ -27,9 +27,11 @@ public:
     static bool managesThisSession();
 
     // By default the user's unit folder, the running program, the current
-    // folder, the real systemctl and the user's autostart entry.
+    // folder, the real systemctl, the user's autostart entry and no settings
+    // file.
     explicit SystemdUserLaunchAtStartup(QString unitFolder = {}, QString workingDirectory = {},
-        QString executable = {}, Systemctl systemctl = {}, QString autostartEntry = {});
+        QString executable = {}, Systemctl systemctl = {}, QString autostartEntry = {},
+        QString settingsFile = {});
 
     QString filePath() const;
     QString unitFile() const;
