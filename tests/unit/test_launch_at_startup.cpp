@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,6 +38,50 @@ QString leftOut(const QString &printedPath, const QString &reason)
 {
     return u"[LaunchAtStartup.enable] the entry starts the board without its settings file "_s
         + printedPath + u": "_s + reason;
+}
+
+// The arguments CommandLineToArgvW reads from `line`, a command line after
+// the program's name: 2n backslashes and a quote are n backslashes and a
+// quote that opens or closes, 2n+1 backslashes and a quote n backslashes and
+// a quote in the argument, other backslashes are themselves; blanks outside
+// quotes end an argument.
+QStringList commandLineWords(const QString &line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'\\') {
+            qsizetype end = i;
+            while (end < line.size() && line[end] == u'\\')
+                ++end;
+            const qsizetype count = end - i;
+            const bool beforeQuote = end < line.size() && line[end] == u'"';
+            word += QString(beforeQuote ? count / 2 : count, u'\\');
+            if (beforeQuote && count % 2 == 1) {
+                word += u'"';
+                i = end;
+            } else {
+                i = end - 1;
+            }
+            inWord = true;
+        } else if (c == u'"') {
+            inQuotes = !inQuotes;
+            inWord = true;
+        } else if (!inQuotes && (c == u' ' || c == u'\t')) {
+            if (inWord)
+                words << std::exchange(word, QString());
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
 }
 
 } // namespace
@@ -175,6 +221,94 @@ private slots:
 
         QCOMPARE(toolCalls().size(), 2);
         QCOMPARE(toolCalls().at(1).last(), u"/f"_s);
+    }
+
+    // Each argument as it is written, and as CommandLineToArgvW reads it back
+    // after another one.
+    void commandLineArgumentsAreQuotedAsWindowsReadsThem_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << u"C:\\orvanta\\orvanta.ini"_s
+                               << u"\"C:\\orvanta\\orvanta.ini\""_s;
+        QTest::newRow("blanks") << u"C:\\Program Files\\Orvanta\\a b.ini"_s
+                                << u"\"C:\\Program Files\\Orvanta\\a b.ini\""_s;
+        QTest::newRow("a backslash at the end") << u"C:\\configs\\"_s << u"\"C:\\configs\\\\\""_s;
+        QTest::newRow("double quotes") << u"say \"hi\""_s << u"\"say \\\"hi\\\"\""_s;
+        QTest::newRow("backslashes before a quote") << u"a\\\\\"b"_s << u"\"a\\\\\\\\\\\"b\""_s;
+        QTest::newRow("the command interpreter's characters")
+            << u"C:\\100% & co (x) ^|<>!.ini"_s << u"\"C:\\100% & co (x) ^|<>!.ini\""_s;
+        QTest::newRow("Cyrillic") << u"C:\\Табло\\настройки.ini"_s
+                                  << u"\"C:\\Табло\\настройки.ini\""_s;
+        QTest::newRow("empty") << QString() << u"\"\""_s;
+    }
+
+    void commandLineArgumentsAreQuotedAsWindowsReadsThem()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, written);
+
+        QCOMPARE(ScheduledTaskLaunchAtStartup::commandLineArgument(argument), written);
+        QCOMPARE(
+            commandLineWords(u"--config "_s + written), QStringList({ u"--config"_s, argument }));
+    }
+
+    // A path the command interpreter would change, or one that makes the
+    // action too long for schtasks, is left out with a warning; the task is
+    // created all the same.
+    void taskActionPassesOnTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("warning");
+        // The action up to its closing quote.
+        const QString head
+            = u"cmd /c \"cd /d \"C:\\Queue Board\" && \"C:\\Queue Board\\orvanta.exe\""_s;
+        const QString without = head + u'"';
+        const auto passingOn
+            = [&head](const QString &written) { return head + u" --config "_s + written + u'"'; };
+        const QString interpreter
+            = u"the command interpreter would take its '%' or '\"' for its own"_s;
+        const QString tooLong
+            = u"the task's action would be longer than the 261 characters schtasks takes"_s;
+        // An action of exactly 261 characters.
+        const QString longest = u"C:\\"_s + QString(179, u'a') + u".ini"_s;
+        QTest::newRow("none") << QString() << without << QString();
+        QTest::newRow("a plain path")
+            << u"C:\\ProgramData\\Orvanta\\orvanta.ini"_s
+            << passingOn(u"\"C:\\ProgramData\\Orvanta\\orvanta.ini\""_s) << QString();
+        QTest::newRow("blanks, Cyrillic and the interpreter's characters")
+            << u"C:\\Табло & Co (1)\\^настройки!.ini"_s
+            << passingOn(u"\"C:\\Табло & Co (1)\\^настройки!.ini\""_s) << QString();
+        QTest::newRow("as long as schtasks takes")
+            << longest << passingOn(u'"' + longest + u'"') << QString();
+        QTest::newRow("one character longer")
+            << longest + u'a' << without << leftOut(longest + u'a', tooLong);
+        QTest::newRow("a percent sign")
+            << u"C:\\%USERPROFILE%\\orvanta.ini"_s << without
+            << leftOut(u"C:\\%USERPROFILE%\\orvanta.ini"_s, interpreter);
+        QTest::newRow("a double quote") << u"C:\\a\" & calc & \"b.ini"_s << without
+                                        << leftOut(u"C:\\a\" & calc & \"b.ini"_s, interpreter);
+        QTest::newRow("a line break")
+            << u"C:\\a\nb.ini"_s << without << leftOut(u"C:\\a\\x0ab.ini"_s, controlCharacter);
+    }
+
+    void taskActionPassesOnTheSettingsFile()
+    {
+        QFETCH(QString, settingsFile);
+        QFETCH(QString, action);
+        QFETCH(QString, warning);
+        setExitCodes(0, 0, 0);
+        ScheduledTaskLaunchAtStartup task(
+            fakeTool(), u"C:\\Queue Board"_s, u"C:\\Queue Board\\orvanta.exe"_s, settingsFile);
+
+        QVERIFY(waitOrThrow(task.enable()));
+
+        QCOMPARE(toolCalls().value(0).value(4), action);
+        QCOMPARE_LE(action.size(), ScheduledTaskLaunchAtStartup::longestTaskAction);
+        const QStringList warnings = loggedMessages().filter(u"without its settings file"_s);
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList { warning });
+        QCOMPARE(lastLine(), u"Автозапуск с правами админа успешно настроен"_s);
     }
 
     void removeReportsWhetherTheTaskIsGone_data()
