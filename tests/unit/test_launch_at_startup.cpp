@@ -1,4 +1,7 @@
+#include "configs/config_live.h"
+#include "setup_di.h"
 #include "support/utils/scheduled_task_launch_at_startup.h"
+#include "support/utils/systemd_user_launch_at_startup.h"
 #include "support/utils/xdg_launch_at_startup.h"
 #include "test_support.h"
 
@@ -391,6 +394,27 @@ private slots:
         QVERIFY(text.contains(u"\nPath=/opt/queue board\n"_s));
         QVERIFY(text.startsWith(u"[Desktop Entry]\nType=Application\n"_s));
         QVERIFY(waitOrThrow(entry.isEnabled()));
+    }
+
+    // The board's own entry, as the application registers it, names the
+    // settings file the board was started with, made absolute.
+    void theBoardsEntryNamesTheSettingsFileItWasStartedWith()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(u"/"_s));
+        ServiceRegistry::instance().registerSingleton<AppConfig>(ConfigLive::load(
+            { u"orvanta"_s, u"--pair"_s, u"1234"_s, u"--config"_s, u"etc/табло.ini"_s }));
+        setupDI();
+
+        const auto launch = inject<LaunchAtStartup>();
+
+        QVERIFY(QDir::setCurrent(previous));
+        const auto asEntry = std::dynamic_pointer_cast<XdgLaunchAtStartup>(launch);
+        const auto asUnit = std::dynamic_pointer_cast<SystemdUserLaunchAtStartup>(launch);
+        QVERIFY(asEntry || asUnit);
+        const QString text = asEntry ? asEntry->desktopEntry() : asUnit->unitFile();
+        QVERIFY2(text.contains(u" --config \"/etc/табло.ini\"\n"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"1234"_s), qPrintable(text));
     }
 
     // Against the current folder, here the root: the entry may start the
