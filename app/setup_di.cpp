@@ -27,6 +27,7 @@
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/app/setup_support_di.h"
+#include "support/utils/launch_at_startup.h"
 #include "support/wrappers/wrapper_package_info.h"
 #include "views/banners/banner_picture_cache.h"
 #include "views/foundation/clock.h"
@@ -57,6 +58,9 @@ void setupDI()
     registry.unregister<WrapperPackageInfo>();
     registry.registerLazySingleton<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
+
+    registry.registerLazySingleton<LaunchAtStartup>(
+        [] { return LaunchAtStartup::forPlatform(inject<AppConfig>()->commandLineSettingsFile); });
 
     registry.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
     registry.registerLazySingleton<ServicePayloads>(

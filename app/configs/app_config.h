@@ -56,4 +56,8 @@ struct AppConfig
     QString logPushPassword; // secret
     QString logTenant = QStringLiteral("orvanta");
     bool logSenderEnabledDefault = true;
+
+    // The settings file named after --config on the command line, as given;
+    // empty without one. The launch at logon starts the board with it again.
+    QString commandLineSettingsFile;
 };

@@ -133,6 +133,7 @@ const Setting *findSetting(const QString &name)
 std::shared_ptr<ConfigLive> ConfigLive::load(const QStringList &arguments)
 {
     auto config = std::make_shared<ConfigLive>();
+    config->commandLineSettingsFile = settingsFileArgument(arguments);
     config->sourceFile = findSettingsFile(arguments);
 
     if (!config->sourceFile.isEmpty() && !QFileInfo(config->sourceFile).isFile()) {
@@ -170,12 +171,8 @@ std::shared_ptr<ConfigLive> ConfigLive::load(const QStringList &arguments)
 
 QString ConfigLive::findSettingsFile(const QStringList &arguments)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) == "--config"_L1 && i + 1 < arguments.size())
-            return arguments.at(i + 1);
-        if (arguments.at(i).startsWith("--config="_L1))
-            return arguments.at(i).mid(9);
-    }
+    if (const QString path = settingsFileArgument(arguments); !path.isEmpty())
+        return path;
     if (const QString path = qEnvironmentVariable("ORVANTA_CONFIG"); !path.isEmpty())
         return path;
 
@@ -187,6 +184,17 @@ QString ConfigLive::findSettingsFile(const QStringList &arguments)
     for (const QString &candidate : std::as_const(candidates)) {
         if (QFileInfo(candidate).isFile())
             return candidate;
+    }
+    return {};
+}
+
+QString ConfigLive::settingsFileArgument(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == "--config"_L1 && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (arguments.at(i).startsWith("--config="_L1))
+            return arguments.at(i).mid(9);
     }
     return {};
 }

@@ -31,6 +31,8 @@ struct ConfigLive : AppConfig
 
     // The settings file to use for these arguments, or empty.
     static QString findSettingsFile(const QStringList &arguments);
+    // The path after --config in these arguments, as given, or empty.
+    static QString settingsFileArgument(const QStringList &arguments);
 
     // "authBaseUrl" -> "ORVANTA_AUTH_BASE_URL".
     static QString environmentName(const QString &settingName);

@@ -133,6 +133,36 @@ private slots:
         QCOMPARE(ConfigLive::load({ u"orvanta"_s })->logTenant, u"environment"_s);
     }
 
+    // What the launch at logon passes on: the --config path as given, even
+    // one that is relative or names no file yet, and never ORVANTA_CONFIG.
+    void theCommandLineSettingsFileIsKeptAsGiven_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("after --config")
+            << QStringList { u"orvanta"_s, u"--config"_s, u"conf/orvanta.ini"_s }
+            << u"conf/orvanta.ini"_s;
+        QTest::newRow("after --config=")
+            << QStringList { u"orvanta"_s, u"--config=/etc/табло.ini"_s } << u"/etc/табло.ini"_s;
+        QTest::newRow("among others")
+            << QStringList { u"orvanta"_s, u"--pair"_s, u"1234"_s, u"--config"_s,
+                   u"/absent/orvanta.ini"_s, u"--screenshot"_s, u"s.png"_s }
+            << u"/absent/orvanta.ini"_s;
+        QTest::newRow("--config without a path")
+            << QStringList { u"orvanta"_s, u"--config"_s } << QString();
+        QTest::newRow("only the environment's") << QStringList { u"orvanta"_s } << QString();
+    }
+
+    void theCommandLineSettingsFileIsKeptAsGiven()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, kept);
+        EnvironmentScope environment;
+        environment.set(u"ORVANTA_CONFIG"_s, writeSettings("logTenant=environment\n"));
+
+        QCOMPARE(ConfigLive::load(arguments)->commandLineSettingsFile, kept);
+    }
+
     void missingSettingsFileIsReportedAndDefaultsApply()
     {
         const QString missing = m_dir->filePath(u"absent.ini"_s);

@@ -66,10 +66,30 @@ QString lastLine()
     return {};
 }
 
+// An argument of ExecStart as systemd hands it over: "$$" becomes "$" and
+// "${NAME}" the variable's value (here none: the unit sets no variables).
+QString withVariablesReplaced(const QString &word)
+{
+    QString result;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const QChar next = i + 1 < word.size() ? word[i + 1] : QChar();
+        if (word[i] == u'$' && next == u'$') {
+            result += u'$';
+            ++i;
+        } else if (word[i] == u'$' && next == u'{' && word.indexOf(u'}', i) > 0) {
+            i = word.indexOf(u'}', i);
+        } else {
+            result += word[i];
+        }
+    }
+    return result;
+}
+
 // The words systemd makes of the ExecStart line of `unitFile`
 // (systemd.service(5), "Command lines"): "%%" is "%" first,
 // then words split at blanks outside quotes, with C escapes; at start-up
-// "$$" becomes "$" in each argument, though not in the program's own word.
+// variables are replaced in each argument, though not in the program's own
+// word.
 QStringList execStartWords(const QString &unitFile)
 {
     const QString prefix = u"ExecStart="_s;
@@ -105,7 +125,7 @@ QStringList execStartWords(const QString &unitFile)
     if (inWord)
         words << word;
     for (qsizetype i = 1; i < words.size(); ++i)
-        words[i].replace(u"$$"_s, u"$"_s);
+        words[i] = withVariablesReplaced(words[i]);
     return words;
 }
 
@@ -130,13 +150,13 @@ private:
     QString autostartEntry() const { return m_dir->filePath(u"autostart/orvanta.desktop"_s); }
 
     SystemdUserLaunchAtStartup unit(const QString &workingDirectory = u"/opt/orvanta"_s,
-        const QString &executable = u"/opt/orvanta/bin/orvanta"_s)
+        const QString &executable = u"/opt/orvanta/bin/orvanta"_s, const QString &settingsFile = {})
     {
         return SystemdUserLaunchAtStartup(
             unitFolder(), workingDirectory, executable,
             [fake = m_systemctl](
                 QStringList arguments) { return runFake(fake, std::move(arguments)); },
-            autostartEntry());
+            autostartEntry(), settingsFile);
     }
 
     void writeAutostartEntry()
@@ -202,7 +222,7 @@ private slots:
             << u"ExecStart=\"/opt/табло/orvanta\""_s;
         QTest::newRow("a double quote") << u"/opt/\"best\""_s << u"/opt/\"best\"/orvanta"_s
                                         << u"WorkingDirectory=/opt/\"best\""_s
-                                        << u"ExecStart=/bin/sh -c \"exec \\\"$$0\\\"\" "
+                                        << u"ExecStart=/bin/sh -c \"exec \\\"$$0\\\" \\\"$$@\\\"\" "
                                            "\"/opt/\\\"best\\\"/orvanta\""_s;
     }
 
@@ -260,6 +280,137 @@ private slots:
         QCOMPARE(readFile(m_dir->filePath(u"started"_s)), u"started\n"_s);
     }
 
+    // Each argument as it is written in the unit.
+    void execStartArgumentsAreQuotedAsSystemdUnquotes_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << u"/etc/orvanta/orvanta.ini"_s
+                               << u"\"/etc/orvanta/orvanta.ini\""_s;
+        QTest::newRow("blanks") << u"/srv/queue board/a b.ini"_s
+                                << u"\"/srv/queue board/a b.ini\""_s;
+        QTest::newRow("double quotes")
+            << u"/srv/\"best\"/a.ini"_s << u"\"/srv/\\\"best\\\"/a.ini\""_s;
+        QTest::newRow("single quotes") << u"/srv/o'brien's.ini"_s << u"\"/srv/o'brien's.ini\""_s;
+        QTest::newRow("backslashes") << u"/srv/a\\b\\"_s << u"\"/srv/a\\\\b\\\\\""_s;
+        QTest::newRow("percent signs") << u"/srv/100%/%h.ini"_s << u"\"/srv/100%%/%%h.ini\""_s;
+        QTest::newRow("dollar signs") << u"/srv/$HOME/${x}/$$"_s << u"\"/srv/$$HOME/$${x}/$$$$\""_s;
+        QTest::newRow("Cyrillic") << u"/home/кассир/табло.ini"_s << u"\"/home/кассир/табло.ini\""_s;
+        QTest::newRow("empty") << QString() << u"\"\""_s;
+    }
+
+    void execStartArgumentsAreQuotedAsSystemdUnquotes()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, written);
+
+        QCOMPARE(SystemdUserLaunchAtStartup::execStartArgument(argument), written);
+    }
+
+    // The settings file follows the program, also one the shell runs; a path
+    // the unit cannot carry is left out with a warning, and the unit is
+    // written all the same.
+    void theUnitPassesOnTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("settingsFile");
+        QTest::addColumn<QString>("execStartLine");
+        QTest::addColumn<QString>("warning");
+        const QString plain = u"/opt/orvanta/bin/orvanta"_s;
+        const QString quoted = u"/opt/\"best\"/orvanta"_s;
+        const QString viaTheShell
+            = u"/bin/sh -c \"exec \\\"$$0\\\" \\\"$$@\\\"\" \"/opt/\\\"best\\\"/orvanta\""_s;
+        QTest::newRow("none") << plain << QString() << u"\"/opt/orvanta/bin/orvanta\""_s
+                              << QString();
+        QTest::newRow("a plain path")
+            << plain << u"/etc/orvanta/orvanta.ini"_s
+            << u"\"/opt/orvanta/bin/orvanta\" --config \"/etc/orvanta/orvanta.ini\""_s << QString();
+        QTest::newRow("an awkward path") << plain << u"/srv/it's \"$5\" 50% \\ off/табло.ini"_s
+                                         << u"\"/opt/orvanta/bin/orvanta\" --config "
+                                            "\"/srv/it's \\\"$$5\\\" 50%% \\\\ off/табло.ini\""_s
+                                         << QString();
+        QTest::newRow("a program the shell runs")
+            << quoted << u"/etc/orvanta/orvanta.ini"_s
+            << viaTheShell + u" --config \"/etc/orvanta/orvanta.ini\""_s << QString();
+        QTest::newRow("a line break")
+            << plain << u"/etc/orvanta\nExecStartPre=/bin/false"_s
+            << u"\"/opt/orvanta/bin/orvanta\""_s
+            << u"[LaunchAtStartup.enable] the entry starts the board without its settings file "
+               "/etc/orvanta\\x0aExecStartPre=/bin/false: its path has a control character"_s;
+    }
+
+    void theUnitPassesOnTheSettingsFile()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, settingsFile);
+        QFETCH(QString, execStartLine);
+        QFETCH(QString, warning);
+        SystemdUserLaunchAtStartup launch = unit(u"/opt/orvanta"_s, program, settingsFile);
+
+        QVERIFY(waitOrThrow(launch.enable()));
+
+        const QString withoutSettingsFile = unit(u"/opt/orvanta"_s, program).unitFile();
+        const QString execStart = u"\nExecStart="_s;
+        const qsizetype lineStart = withoutSettingsFile.indexOf(execStart) + execStart.size();
+        const qsizetype lineEnd = withoutSettingsFile.indexOf(u'\n', lineStart);
+        QString expected = withoutSettingsFile;
+        expected.replace(lineStart, lineEnd - lineStart, execStartLine);
+        QCOMPARE(readFile(m_systemctl->unitFile), expected);
+        const QStringList warnings = loggedMessages().filter(u"without its settings file"_s);
+        QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList { warning });
+        QCOMPARE(lastLine(), u"Автозапуск с правами админа успешно настроен"_s);
+    }
+
+    // The command systemd would make of the ExecStart line, run here, gets
+    // the settings file's awkward path whole, whether systemd runs the
+    // program itself or the shell does.
+    void whatSystemdWouldRunGetsTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("settingsFile");
+        const QStringList folders { u"plain"_s, u"the \"best\""_s };
+        const QList<std::pair<const char *, QString>> files {
+            { "blanks", u"/srv/queue board/orvanta.ini"_s },
+            { "percent signs", u"/srv/100%/%h %%.ini"_s },
+            { "dollar signs", u"/srv/$HOME/${x}/$$/$(id)"_s },
+            { "quotes", u"/srv/\"best\"/o'brien's.ini"_s },
+            { "backslashes", u"/srv/a\\b\\\\c\\"_s },
+            { "all at once", u"/srv/it's \"$5\" 50% \\ off;&|<>~*?#`id`.ini"_s },
+            { "Cyrillic", u"/home/кассир/табло.ini"_s },
+        };
+        for (const QString &folder : folders) {
+            for (const auto &[name, file] : files)
+                QTest::addRow("%s, in %s", name, qPrintable(folder)) << folder << file;
+        }
+    }
+
+    void whatSystemdWouldRunGetsTheSettingsFile()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, settingsFile);
+        const QString program = m_dir->filePath(folder + u"/orvanta"_s);
+        QVERIFY(QDir().mkpath(m_dir->filePath(folder)));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$RECORDED_ARGUMENTS\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(waitOrThrow(unit(m_dir->path(), program, settingsFile).enable()));
+
+        const QStringList words = execStartWords(readFile(m_systemctl->unitFile));
+        QProcess started;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"RECORDED_ARGUMENTS"_s, m_dir->filePath(u"arguments"_s));
+        started.setProcessEnvironment(environment);
+        started.start(words.value(0), words.mid(1));
+
+        QVERIFY2(started.waitForFinished(30000), qPrintable(words.join(u" | "_s)));
+        QCOMPARE(started.exitCode(), 0);
+        QStringList arguments = readFile(m_dir->filePath(u"arguments"_s)).split(QChar(0));
+        arguments.removeLast();
+        QCOMPARE(arguments, QStringList({ u"--config"_s, settingsFile }));
+    }
+
     void aLineBreakInAPathIsRefusedBeforeAnythingIsWritten_data()
     {
         QTest::addColumn<QString>("folder");
@@ -300,6 +451,32 @@ private slots:
         QCOMPARE(probes, 1);
         QCOMPARE(bool(std::dynamic_pointer_cast<SystemdUserLaunchAtStartup>(chosen)), managed);
         QCOMPARE(bool(std::dynamic_pointer_cast<XdgLaunchAtStartup>(chosen)), !managed);
+    }
+
+    // A relative settings file is named by its absolute path, against the
+    // current folder (here the root), in the unit as in the autostart entry.
+    void theEntryChosenNamesTheSettingsFileByItsAbsolutePath_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::newRow("the unit") << true;
+        QTest::newRow("the autostart entry") << false;
+    }
+
+    void theEntryChosenNamesTheSettingsFileByItsAbsolutePath()
+    {
+        QFETCH(bool, managed);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(u"/"_s));
+
+        const auto chosen
+            = LaunchAtStartup::forLinuxDesktop([managed] { return managed; }, u"conf/табло.ini"_s);
+
+        QVERIFY(QDir::setCurrent(previous));
+        const auto asUnit = std::dynamic_pointer_cast<SystemdUserLaunchAtStartup>(chosen);
+        const auto asEntry = std::dynamic_pointer_cast<XdgLaunchAtStartup>(chosen);
+        QVERIFY(asUnit || asEntry);
+        const QString text = asUnit ? asUnit->unitFile() : asEntry->desktopEntry();
+        QVERIFY2(text.contains(u" --config \"/conf/табло.ini\"\n"_s), qPrintable(text));
     }
 
     // Without the manager's folder in the runtime folder (as in these tests),

@@ -9,7 +9,6 @@
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
-#include "support/utils/launch_at_startup.h"
 #include "support/wrappers/wrapper_package_info.h"
 
 void setupSupportDI(Logger::Outputs extraOutputs)
@@ -31,7 +30,6 @@ void setupSupportDI(Logger::Outputs extraOutputs)
         registry.registerLazySingleton<HostWindowChannel>(
             [] { return std::make_shared<HostWindowChannel>(); });
     }
-    registry.registerLazySingleton<LaunchAtStartup>(&LaunchAtStartup::forPlatform);
     registry.registerFactory<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
     registerLogger(std::move(extraOutputs));

@@ -11,21 +11,32 @@ class ScheduledTaskLaunchAtStartup : public LaunchAtStartup
 {
 public:
     static constexpr auto taskName = "AUTOSTART com.quelmar.kiosk.queue";
+    // schtasks refuses a longer action.
+    static constexpr qsizetype longestTaskAction = 261;
 
-    // By default the program is the running one, started in the current folder.
+    // By default the program is the running one, started in the current
+    // folder without a settings file.
     explicit ScheduledTaskLaunchAtStartup(QString tool = QStringLiteral("schtasks"),
-        QString workingDirectory = {}, QString executable = {});
+        QString workingDirectory = {}, QString executable = {}, QString settingsFile = {});
 
     // What the task runs: the command interpreter changes to the folder and
-    // starts the program there, both in double quotes.
+    // starts the program there, both in double quotes, and the settings file
+    // after --config.
     QString taskAction() const;
 
+    // `argument` on a command line, as CommandLineToArgvW reads it back: in
+    // double quotes, a '"' escaped by a backslash, and the backslashes before
+    // a '"' or the closing quote doubled.
+    static QString commandLineArgument(const QString &argument);
+
 protected:
+    QString _refusalOf(const QString &path) const override;
     QCoro::Task<Outcome> _create() override;
     QCoro::Task<Outcome> _remove() override;
     QCoro::Task<bool> _exists() override;
 
 private:
+    QString _taskActionWith(const QString &settingsFile) const;
     QCoro::Task<Outcome> _runTool(QStringList arguments);
 
     QString m_tool;

@@ -70,8 +70,9 @@ bool SystemdUserLaunchAtStartup::managesThisSession()
 }
 
 SystemdUserLaunchAtStartup::SystemdUserLaunchAtStartup(QString unitFolder, QString workingDirectory,
-    QString executable, Systemctl systemctl, QString autostartEntry)
-    : m_unitFolder(unitFolder.isEmpty() ? userUnitFolder() : unitFolder)
+    QString executable, Systemctl systemctl, QString autostartEntry, QString settingsFile)
+    : LaunchAtStartup(std::move(settingsFile))
+    , m_unitFolder(unitFolder.isEmpty() ? userUnitFolder() : unitFolder)
     , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
     , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
     , m_systemctl(systemctl ? std::move(systemctl) : Systemctl(&runUserSystemctl))
@@ -87,21 +88,35 @@ QString SystemdUserLaunchAtStartup::execStartCommand(const QString &program)
 {
     // systemd runs no program whose path has quotes, backslashes or control
     // characters: the shell runs it then, named in an argument (where, unlike
-    // in the program's own word, "$" would start a variable).
+    // in the program's own word, "$" would start a variable), and hands it
+    // the arguments that follow.
     const bool runsAsItIs = std::none_of(program.cbegin(), program.cend(), [](QChar c) {
         return c == u'"' || c == u'\'' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f;
     });
     if (runsAsItIs)
         return withPercentSignsDoubled(u'"' + program + u'"');
-    QString argument;
-    for (const QChar c : program) {
+    return u"/bin/sh -c \"exec \\\"$$0\\\" \\\"$$@\\\"\" "_s + execStartArgument(program);
+}
+
+QString SystemdUserLaunchAtStartup::execStartArgument(const QString &argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
         if (c == u'"' || c == u'\\')
-            argument += u'\\';
+            quoted += u'\\';
         else if (c == u'$')
-            argument += u'$';
-        argument += c;
+            quoted += u'$';
+        quoted += c;
     }
-    return u"/bin/sh -c \"exec \\\"$$0\\\"\" "_s + withPercentSignsDoubled(u'"' + argument + u'"');
+    return withPercentSignsDoubled(u'"' + quoted + u'"');
+}
+
+QString SystemdUserLaunchAtStartup::_execStartLine() const
+{
+    QString line = execStartCommand(m_executable);
+    if (const QString settingsFile = _settingsFileToPassOn(); !settingsFile.isEmpty())
+        line += u" --config "_s + execStartArgument(settingsFile);
+    return line;
 }
 
 QString SystemdUserLaunchAtStartup::unitFile() const
@@ -113,8 +128,8 @@ QString SystemdUserLaunchAtStartup::unitFile() const
            "\n"
            "[Service]\n"
            "WorkingDirectory="_s
-        + withPercentSignsDoubled(m_workingDirectory) + u"\nExecStart="_s
-        + execStartCommand(m_executable) + u"\nRestart=on-failure\nRestartSec="_s
+        + withPercentSignsDoubled(m_workingDirectory) + u"\nExecStart="_s + _execStartLine()
+        + u"\nRestart=on-failure\nRestartSec="_s
         + QString::number(restartDelaySeconds)
         + u"\n\n[Install]\nWantedBy=graphical-session.target\n"_s;
 }

@@ -27,16 +27,22 @@ public:
     static bool managesThisSession();
 
     // By default the user's unit folder, the running program, the current
-    // folder, the real systemctl and the user's autostart entry.
+    // folder, the real systemctl, the user's autostart entry and no settings
+    // file.
     explicit SystemdUserLaunchAtStartup(QString unitFolder = {}, QString workingDirectory = {},
-        QString executable = {}, Systemctl systemctl = {}, QString autostartEntry = {});
+        QString executable = {}, Systemctl systemctl = {}, QString autostartEntry = {},
+        QString settingsFile = {});
 
     QString filePath() const;
     QString unitFile() const;
 
     // What ExecStart runs for `program`: its path, quoted, so that systemd
-    // reads the path itself back (a "%" in it doubled).
+    // reads the path itself back (a "%" in it doubled). Arguments may follow.
     static QString execStartCommand(const QString &program);
+    // `argument` as one argument of ExecStart: in double quotes, with '"' and
+    // '\' escaped by a backslash, '%' written "%%" (not a specifier) and '$'
+    // written "$$" (not a variable).
+    static QString execStartArgument(const QString &argument);
 
 protected:
     QCoro::Task<Outcome> _create() override;
@@ -44,6 +50,7 @@ protected:
     QCoro::Task<bool> _exists() override;
 
 private:
+    QString _execStartLine() const;
     Outcome _writeUnitFile() const;
 
     QString m_unitFolder;

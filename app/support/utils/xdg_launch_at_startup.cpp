@@ -16,9 +16,28 @@ QString escapedValue(QString value)
     return value.replace(u"\\"_s, u"\\\\"_s).replace(u"\n"_s, u"\\n"_s);
 }
 
-// One argument of an Exec line: quoted, with the characters that are special
-// inside quotes escaped, and "%" doubled so it is not taken for a field code.
-QString quotedArgument(const QString &argument)
+} // namespace
+
+QString XdgLaunchAtStartup::userAutostartFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + u"/autostart"_s;
+}
+
+XdgLaunchAtStartup::XdgLaunchAtStartup(
+    QString autostartFolder, QString workingDirectory, QString executable, QString settingsFile)
+    : LaunchAtStartup(std::move(settingsFile))
+    , m_autostartFolder(autostartFolder.isEmpty() ? userAutostartFolder() : autostartFolder)
+    , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
+    , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
+{ }
+
+QString XdgLaunchAtStartup::filePath() const
+{
+    return m_autostartFolder + u'/' + QString::fromLatin1(fileName);
+}
+
+QString XdgLaunchAtStartup::execArgument(const QString &argument)
 {
     QString quoted;
     for (const QChar c : argument) {
@@ -29,33 +48,16 @@ QString quotedArgument(const QString &argument)
     return escapedValue(u'"' + quoted + u'"').replace(u"%"_s, u"%%"_s);
 }
 
-} // namespace
-
-QString XdgLaunchAtStartup::userAutostartFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + u"/autostart"_s;
-}
-
-XdgLaunchAtStartup::XdgLaunchAtStartup(
-    QString autostartFolder, QString workingDirectory, QString executable)
-    : m_autostartFolder(autostartFolder.isEmpty() ? userAutostartFolder() : autostartFolder)
-    , m_workingDirectory(workingDirectory.isEmpty() ? QDir::currentPath() : workingDirectory)
-    , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable)
-{ }
-
-QString XdgLaunchAtStartup::filePath() const
-{
-    return m_autostartFolder + u'/' + QString::fromLatin1(fileName);
-}
-
 QString XdgLaunchAtStartup::desktopEntry() const
 {
+    QString command = execArgument(m_executable);
+    if (const QString settingsFile = _settingsFileToPassOn(); !settingsFile.isEmpty())
+        command += u" --config "_s + execArgument(settingsFile);
     return u"[Desktop Entry]\n"
            "Type=Application\n"
            "Name=orvanta\n"
            "Exec="_s
-        + quotedArgument(m_executable) + u"\nPath="_s + escapedValue(m_workingDirectory)
+        + command + u"\nPath="_s + escapedValue(m_workingDirectory)
         + u"\nX-GNOME-Autostart-enabled=true\n"_s;
 }
 

@@ -4,6 +4,10 @@
 
 // The entry on Linux desktops: a desktop file in the user's autostart
 // folder that starts the running program in the current folder.
+//
+// Exec quotes each argument by the rules of freedesktop.org's desktop
+// entries, so a path with any character but a control character is carried
+// as it is.
 class XdgLaunchAtStartup : public LaunchAtStartup
 {
 public:
@@ -12,12 +16,18 @@ public:
     static QString userAutostartFolder();
 
     // By default the user's autostart folder, the running program and the
-    // current folder.
-    explicit XdgLaunchAtStartup(
-        QString autostartFolder = {}, QString workingDirectory = {}, QString executable = {});
+    // current folder; no settings file.
+    explicit XdgLaunchAtStartup(QString autostartFolder = {}, QString workingDirectory = {},
+        QString executable = {}, QString settingsFile = {});
 
     QString filePath() const;
     QString desktopEntry() const;
+
+    // `argument` as one argument of the Exec key, written in the file: in
+    // double quotes, with '"', '`', '$' and '\' escaped by a backslash, then
+    // every backslash doubled (the escape of string values), and '%' doubled
+    // (not a field code).
+    static QString execArgument(const QString &argument);
 
 protected:
     QCoro::Task<Outcome> _create() override;
