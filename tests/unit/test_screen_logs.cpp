@@ -196,11 +196,12 @@ private slots:
                     u"I"_s, u"Request <= [GET http://h/payloads] code[200] headers[] data[y]"_s) });
         ScreenLogsModel model;
         model.setFilterNames({ u"Request"_s });
+        model.setMatchColors({ QColor(0xFF, 0xC4, 0x00), QColor(0x10, 0x10, 0x10) });
         model.load(*output);
         model.setSearchText(u"terminals"_s);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0), ScreenLogsModel::BodyRole).toString(),
-            u"&lt;= GET http://h/<b style=\"background-color:red\">Terminals</b>"_s);
+            u"&lt;= GET http://h/<b style=\"background-color:#ffc400;color:#101010\">Terminals</b>"_s);
 
         QVERIFY(model.data(model.index(0), ScreenLogsModel::PayloadRole).toList().isEmpty());
         model.toggleExpanded(0);
@@ -222,7 +223,8 @@ private slots:
         ScreenLogsModel model;
         model.load(*output);
 
-        const ScreenLogsKiosk::Saved saved = ScreenLogsKiosk::saveText(model.allText(), folder.path());
+        const ScreenLogsKiosk::Saved saved
+            = ScreenLogsKiosk::saveText(model.allText(), folder.path());
         QVERIFY(!saved.error);
         QCOMPARE(
             saved.path, QDir::toNativeSeparators(folder.filePath(u"logs-1800000000123.txt"_s)));

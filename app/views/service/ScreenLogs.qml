@@ -21,6 +21,8 @@ Rectangle {
     ScreenLogsController {
         id: viewer
         filterNames: root.filterNames
+        matchColor: EqDialogStyles.searchMatchColor
+        matchTextColor: EqDialogStyles.textColor
     }
 
     Column {
@@ -166,6 +168,7 @@ Rectangle {
                     }
 
                     Text {
+                        objectName: "logBody"
                         width: parent.width - time.width - parent.spacing
                         text: entry.body
                         textFormat: Text.RichText

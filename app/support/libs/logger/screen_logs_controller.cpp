@@ -9,5 +9,7 @@ ScreenLogsController::ScreenLogsController(QObject *parent)
     });
     connect(&m_logs, &ScreenLogsModel::searchTextChanged, this,
         &ScreenLogsController::searchTextChanged);
+    connect(&m_logs, &ScreenLogsModel::matchColorsChanged, this,
+        &ScreenLogsController::matchColorsChanged);
     m_logs.reload();
 }

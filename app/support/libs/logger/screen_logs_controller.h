@@ -15,6 +15,10 @@ class ScreenLogsController : public QObject
     Q_PROPERTY(ScreenLogsModel *logs READ logs CONSTANT)
     Q_PROPERTY(QStringList filterNames READ filterNames WRITE setFilterNames NOTIFY filtersChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    // How search matches are drawn.
+    Q_PROPERTY(QColor matchColor READ matchColor WRITE setMatchColor NOTIFY matchColorsChanged)
+    Q_PROPERTY(
+        QColor matchTextColor READ matchTextColor WRITE setMatchTextColor NOTIFY matchColorsChanged)
     // Changes whenever a chip's state does.
     Q_PROPERTY(int filtersRevision READ filtersRevision NOTIFY filtersChanged)
 
@@ -26,6 +30,10 @@ public:
     void setFilterNames(const QStringList &names) { m_logs.setFilterNames(names); }
     QString searchText() const { return m_logs.searchText(); }
     void setSearchText(const QString &text) { m_logs.setSearchText(text); }
+    QColor matchColor() const { return m_logs.matchColors().background; }
+    void setMatchColor(const QColor &color) { m_logs.setMatchColors({ color, matchTextColor() }); }
+    QColor matchTextColor() const { return m_logs.matchColors().text; }
+    void setMatchTextColor(const QColor &color) { m_logs.setMatchColors({ matchColor(), color }); }
     int filtersRevision() const { return m_filtersRevision; }
 
     Q_INVOKABLE void tapFilter(const QString &name) { m_logs.tapFilter(name); }
@@ -37,6 +45,7 @@ public:
 signals:
     void filtersChanged();
     void searchTextChanged();
+    void matchColorsChanged();
 
 private:
     ScreenLogsModel m_logs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screen_logs_item.h"
+#include "search_match_colors.h"
 
 #include <QAbstractListModel>
 #include <QStringList>
@@ -51,6 +52,8 @@ public:
     QStringList excluded() const { return m_excluded; }
     QString searchText() const { return m_search; }
     void setSearchText(const QString &text);
+    SearchMatchColors matchColors() const { return m_matchColors; }
+    void setMatchColors(const SearchMatchColors &colors);
     int totalCount() const { return int(m_items.size()); }
 
     // A chip's tap: stop including, stop excluding, or include.
@@ -69,8 +72,9 @@ public:
     const QList<ScreenLogsItem> &items() const { return m_items; }
 
     // The text with every case-insensitive match of `search` (lower-cased)
-    // bold on red, as rich text.
-    static QString marked(const QString &text, const QString &search);
+    // drawn in `colors`, as rich text.
+    static QString marked(
+        const QString &text, const QString &search, const SearchMatchColors &colors);
 
     // Puts the entry on the clipboard and says so.
     Q_INVOKABLE void copy(int row);
@@ -82,6 +86,7 @@ public:
 signals:
     void filtersChanged();
     void searchTextChanged();
+    void matchColorsChanged();
     void loaded();
 
 private:
@@ -97,4 +102,5 @@ private:
     QStringList m_included; // lower-cased
     QStringList m_excluded; // lower-cased
     QString m_search; // lower-cased
+    SearchMatchColors m_matchColors;
 };
