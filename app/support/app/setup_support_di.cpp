@@ -10,6 +10,7 @@
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/launch_at_startup.h"
+#include "support/utils/text_sharing.h"
 #include "support/wrappers/wrapper_package_info.h"
 
 void setupSupportDI(Logger::Outputs extraOutputs)
@@ -32,6 +33,7 @@ void setupSupportDI(Logger::Outputs extraOutputs)
             [] { return std::make_shared<HostWindowChannel>(); });
     }
     registry.registerLazySingleton<LaunchAtStartup>(&LaunchAtStartup::forPlatform);
+    registry.registerLazySingleton<TextSharing>(&TextSharing::forPlatform);
     registry.registerFactory<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
     registerLogger(std::move(extraOutputs));
