@@ -1,5 +1,7 @@
 #include "screen_logs_controller.h"
 
+#include <QQuickWindow>
+
 ScreenLogsController::ScreenLogsController(QObject *parent)
     : QObject(parent)
 {
@@ -12,4 +14,9 @@ ScreenLogsController::ScreenLogsController(QObject *parent)
     connect(&m_logs, &ScreenLogsModel::matchColorsChanged, this,
         &ScreenLogsController::matchColorsChanged);
     m_logs.reload();
+}
+
+void ScreenLogsController::share(int row, QQuickItem *from)
+{
+    m_logs.share(row, from ? from->window() : nullptr);
 }

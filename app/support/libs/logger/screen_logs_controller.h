@@ -3,6 +3,7 @@
 #include "screen_logs_model.h"
 
 #include <QObject>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // What the log viewer (ScreenLogs.qml) holds: its entries, read once when
@@ -41,6 +42,8 @@ public:
     Q_INVOKABLE int filterState(const QString &name) const { return m_logs.filterState(name); }
     Q_INVOKABLE void toggleExpanded(int row) { m_logs.toggleExpanded(row); }
     Q_INVOKABLE void copy(int row) { m_logs.copy(row); }
+    // From the window `from` is shown in.
+    Q_INVOKABLE void share(int row, QQuickItem *from);
 
 signals:
     void filtersChanged();

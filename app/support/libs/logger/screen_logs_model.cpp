@@ -4,6 +4,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/debug/debug_payload.h"
 #include "support/tools/tools_flushbar.h"
+#include "support/utils/text_sharing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -195,6 +196,21 @@ void ScreenLogsModel::copy(int row)
     QGuiApplication::clipboard()->setText(text);
     if (ServiceRegistry::instance().isRegistered<ToolsFlushbar>())
         inject<ToolsFlushbar>()->showMessage();
+}
+
+void ScreenLogsModel::share(int row, QWindow *window)
+{
+    const QString text = rawText(row);
+    if (text.isEmpty())
+        return;
+    const TextSharing::Outcome outcome
+        = inject<TextSharing>()->share(u"Запись лога"_s, text, window);
+    if (outcome.message.isEmpty())
+        return;
+    if (outcome.done)
+        inject<ToolsFlushbar>()->showMessage(outcome.message);
+    else
+        inject<ToolsFlushbar>()->showError(outcome.message);
 }
 
 int ScreenLogsModel::rowCount(const QModelIndex &parent) const

@@ -10,6 +10,7 @@
 #include <memory>
 
 class LimitedConsoleOutput;
+class QWindow;
 
 // The log viewer's entries (ScreenLogs.qml): what the console output kept,
 // newest first, narrowed by filter chips (a name an entry must, or must
@@ -78,6 +79,10 @@ public:
 
     // Puts the entry on the clipboard and says so.
     Q_INVOKABLE void copy(int row);
+    // Hands the entry to the system's share function (TextSharing) from
+    // `window`, with a notification of what became of it where the system
+    // shows none.
+    void share(int row, QWindow *window);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
