@@ -1,23 +1,95 @@
 // The log viewer in a real window on a virtual X display: its filter chips
 // pressed as staff press them (a tap includes or lets go, a long press
-// excludes), with what the list and the chips then show.
+// excludes), with what the list and the chips then show; an entry opened
+// and sent on, and what the notification over the viewer then says; and a
+// search typed in, whose matches must stay readable on every kind of row.
 
 #include "open_view.h"
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/tagged_logger.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/utils/file_text_sharing.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "tools/tools_queue_color.h"
+#include "views/foundation/driven_clock.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
+#include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How much two colours differ: the largest difference of a channel.
+int difference(QRgb first, QRgb second)
+{
+    return std::max({ std::abs(qRed(first) - qRed(second)),
+        std::abs(qGreen(first) - qGreen(second)), std::abs(qBlue(first) - qBlue(second)) });
+}
+
+// The WCAG 2 contrast ratio of two colours, 1 to 21.
+double contrast(QRgb first, QRgb second)
+{
+    const double a = ToolsQueueColor::relativeLuminance(QColor::fromRgb(first));
+    const double b = ToolsQueueColor::relativeLuminance(QColor::fromRgb(second));
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// A search match drawn on the first line of a text: its box and the colour
+// behind it.
+struct Highlight
+{
+    QRect box;
+    QRgb background = 0;
+};
+
+// The first stretch of the line's top that is not the black page: text
+// keeps a little clear of the top of its line, a highlight's background
+// does not.
+std::optional<Highlight> highlightIn(const QImage &grab, const QRectF &text, qreal lineHeight)
+{
+    const int top = qRound(text.top()) + 2;
+    int left = qRound(text.left());
+    while (left < text.right() && near(grab.pixel(left, top), Qt::black, 30))
+        ++left;
+    if (left >= text.right())
+        return std::nullopt;
+    const QRgb background = grab.pixel(left + 1, top);
+    int right = left + 1;
+    while (right < text.right() && difference(grab.pixel(right, top), background) < 30)
+        ++right;
+    return Highlight { QRect(QPoint(left, qRound(text.top())),
+                           QPoint(right - 1, qRound(text.top() + lineHeight) - 1)),
+        background };
+}
+
+// The pixel of the box that stands out most from `background`: the core of
+// the glyphs drawn on it.
+QRgb inkIn(const QImage &grab, const QRect &box, QRgb background)
+{
+    QRgb ink = background;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (contrast(grab.pixel(x, y), background) > contrast(ink, background))
+                ink = grab.pixel(x, y);
+    return ink;
+}
+
+} // namespace
 
 class TestScreenLogsView : public QObject
 {
@@ -25,6 +97,7 @@ class TestScreenLogsView : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *item(const QString &name) const { return itemNamed(m_view->rootObject(), name); }
@@ -34,6 +107,48 @@ private:
     QPoint centreOf(const QString &name) const
     {
         return sceneRectOf(item(name)).center().toPoint();
+    }
+
+    void openViewer()
+    {
+        m_view.reset();
+        deleteReleasedItems();
+        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/service/ScreenLogs.qml"_s),
+            QSize(1280, 1024), { { u"scaleFactor"_s, 0.5 } });
+        QVERIFY(m_view);
+        showNotifications();
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    }
+
+    // The notifications over the viewer, as over every screen of the board.
+    void showNotifications()
+    {
+        QQmlComponent component(m_view->engine());
+        component.setData("import Orvanta\nWidgetAppOverlays { anchors.fill: parent }", QUrl());
+        auto *overlays = qobject_cast<QQuickItem *>(component.beginCreate(m_view->rootContext()));
+        QVERIFY2(overlays, qPrintable(component.errorString()));
+        overlays->setParent(m_view->rootObject());
+        overlays->setParentItem(m_view->rootObject());
+        component.completeCreate();
+    }
+
+    QQuickItem *entryAt(int index) const
+    {
+        for (QQuickItem *entry : itemsNamed(m_view->rootObject(), u"logEntry"_s))
+            if (entry->property("index").toInt() == index)
+                return entry;
+        return nullptr;
+    }
+
+    void tapOn(QQuickItem *target)
+    {
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRectOf(target).center().toPoint());
+    }
+
+    void tap(const QString &name)
+    {
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centreOf(name));
     }
 
     // The chip's fill as drawn, a little inside its left end.
@@ -50,21 +165,26 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        // Notifications stay up until the clock is moved.
+        auto &registry = ServiceRegistry::instance();
+        registry.registerSingleton<Clock>(
+            std::make_shared<DrivenClock>(QDateTime(QDate(2026, 6, 10), QTime(9, 0))));
+        registry.registerSingleton<ToolsFlushbar>(std::make_shared<ToolsFlushbar>());
         // The log as the board would have written it: requests among the rest.
         logI(u"Request => [GET http://127.0.0.1/api/v1/terminals/t1] headers[] data[null]"_s);
         logI(u"Request <= [GET http://127.0.0.1/api/v1/terminals/t1] code[200] headers[] data[{}]"_s);
         logI(u"ToolsStorage putString[kioskId][********]"_s);
         logI(u"ToolsStorage putBool[autorun][true]"_s);
         logW(u"Rabbit: the broker stopped delivering"_s);
-        m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/service/ScreenLogs.qml"_s),
-            QSize(1280, 1024), { { u"scaleFactor"_s, 0.5 } });
-        QVERIFY(m_view);
+        openViewer();
     }
 
     void cleanup()
     {
         m_view.reset();
         deleteReleasedItems();
+        m_dir.reset();
         m_scope.reset();
     }
 
@@ -89,6 +209,124 @@ private slots:
         QVERIFY2(near(chipFill(u"chip-ToolsStorage"_s), QColor(u"red"_s), 40),
             qPrintable(describe(chipFill(u"chip-ToolsStorage"_s))));
         keepGrab(m_view->grabWindow(), u"screen-logs-chips"_s);
+    }
+
+    void sendingAnEntrySavesItAndSaysWhere_data()
+    {
+        QTest::addColumn<bool>("writable");
+
+        QTest::newRow("a folder to be made") << true;
+        QTest::newRow("a file in the folder's place") << false;
+    }
+
+    void sendingAnEntrySavesItAndSaysWhere()
+    {
+        QFETCH(bool, writable);
+        const QString folder = m_dir->filePath(u"shared"_s);
+        if (!writable) {
+            QFile occupant(folder);
+            QVERIFY(occupant.open(QIODevice::WriteOnly));
+        }
+        ServiceRegistry::instance().registerSingleton<TextSharing>(
+            std::make_shared<FileTextSharing>(folder));
+
+        // The newest entry opens with a tap and shows its buttons.
+        QTRY_COMPARE(listed(), 2);
+        QQuickItem *entry = entryAt(0);
+        QVERIFY(entry);
+        tapOn(itemNamed(entry, u"logBody"_s));
+        QQuickItem *send = itemNamed(entry, u"shareEntry"_s);
+        QVERIFY(send);
+        QTRY_VERIFY(send->isVisible() && send->height() > 0);
+        QCOMPARE(send->property("text").toString(), u"Отправить"_s);
+        QVERIFY(sceneRectOf(send).left() > sceneRectOf(itemNamed(entry, u"copyEntry"_s)).right());
+
+        tapOn(send);
+        QQuickItem *notification = item(u"notification"_s);
+        QTRY_VERIFY(notification->isVisible());
+        const QString said = item(u"notificationText"_s)->property("text").toString();
+        QTRY_VERIFY(near(m_view->grabWindow().pixel(4, 4),
+            writable ? ToolsFlushbar::messageColor : ToolsFlushbar::errorColor, 8));
+        keepGrab(m_view->grabWindow(), u"screen-logs-send-"_s + QTest::currentDataTag());
+        // The entry stays open for another press.
+        QVERIFY(send->isVisible());
+
+        if (!writable) {
+            QCOMPARE(said, u"Не удалось сохранить запись в "_s + QDir::toNativeSeparators(folder));
+            QCOMPARE(loggedMessages().filter(u"Не удалось сохранить запись в "_s).size(), 1);
+            QVERIFY(QFileInfo(folder).isFile());
+            return;
+        }
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QString path = QDir::toNativeSeparators(QDir(folder).filePath(files.first()));
+        QCOMPARE(said, u"Запись сохранена: "_s + path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList response = loggedLines().filter(u"Request <= [GET"_s);
+        QCOMPARE(response.size(), 1);
+        QCOMPARE(QString::fromUtf8(file.readAll()), response.first());
+    }
+
+    void searchMatchesStayReadableOnEveryRow_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QColor>("rowColor");
+
+        QTest::newRow("failed request")
+            << false << u"Request"_s
+            << u"<= [GET http://127.0.0.1/api/v1/payloads] code[404] headers[] data[{}]"_s
+            << u"payloads"_s << QColor(Qt::red);
+        QTest::newRow("answered request")
+            << false << u"Request"_s
+            << u"<= [GET http://127.0.0.1/api/v1/payloads] code[200] headers[] data[{}]"_s
+            << u"payloads"_s << QColor(0x4f, 0xa3, 0xff);
+        QTest::newRow("error line") << true << u"Rabbit"_s << u"the channel was closed"_s
+                                    << u"channel"_s << QColor(Qt::white);
+    }
+
+    void searchMatchesStayReadableOnEveryRow()
+    {
+        QFETCH(bool, error);
+        QFETCH(QString, tag);
+        QFETCH(QString, message);
+        QFETCH(QString, search);
+        QFETCH(QColor, rowColor);
+        if (error)
+            TaggedLogger::error(tag, message);
+        else
+            TaggedLogger::info(tag, message);
+        openViewer();
+
+        // Everything listed, then the search typed in: only that line is left.
+        tap(u"chip-Request"_s);
+        QTRY_VERIFY(listed() >= 6);
+        tap(u"logsSearch"_s);
+        QTRY_VERIFY(item(u"logsSearch"_s)->hasActiveFocus());
+        for (const QChar character : std::as_const(search))
+            QTest::keyClick(m_view.get(), character.toLatin1());
+        QTRY_COMPARE(listed(), 1);
+        QQuickItem *body = item(u"logBody"_s);
+        QVERIFY(body);
+        QTRY_VERIFY(body->property("text").toString().contains(u"<b "_s));
+
+        const qreal lineHeight = QFontMetricsF(body->property("font").value<QFont>()).height();
+        const QImage grab = m_view->grabWindow();
+        keepGrab(grab, u"screen-logs-search-"_s + QTest::currentDataTag());
+        const auto highlight = highlightIn(grab, sceneRectOf(body), lineHeight);
+        QVERIFY2(highlight, "no highlighted text on the line");
+        // It stands out from the row's own text and from the page...
+        QVERIFY2(difference(highlight->background, rowColor.rgb()) >= 100,
+            qPrintable(describe(highlight->background)));
+        QVERIFY2(difference(highlight->background, qRgb(0, 0, 0)) >= 100,
+            qPrintable(describe(highlight->background)));
+        // ...and what it marks can be read on it.
+        const QRgb ink = inkIn(grab, highlight->box, highlight->background);
+        QVERIFY2(contrast(ink, highlight->background) >= 4.5,
+            qPrintable(describe(ink) + u" on "_s + describe(highlight->background)));
     }
 };
 

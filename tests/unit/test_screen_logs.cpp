@@ -1,16 +1,19 @@
 // The log viewer's logic: entries taken apart (time, level, HTTP requests
-// with status, headers and body), the filter chips and the search, and the
-// tree a request's details make.
+// with status, headers and body), the filter chips and the search, the tree
+// a request's details make, and what sharing an entry passes on and says.
 
 #include "support/libs/debug/debug_payload.h"
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/screen_logs_item.h"
 #include "support/libs/logger/screen_logs_model.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/utils/text_sharing.h"
 #include "test_support.h"
 #include "tools/screen_logs_kiosk.h"
 #include "views/foundation/driven_clock.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +44,26 @@ QStringList shown(const ScreenLogsModel &model)
         texts << model.displayed(row).displayText.section(u' ', 0, 1);
     return texts;
 }
+
+// Keeps what is shared and answers as the system would.
+class RecordingSharing : public TextSharing
+{
+public:
+    explicit RecordingSharing(Outcome answer)
+        : m_answer(std::move(answer))
+    { }
+
+    Outcome share(const QString &title, const QString &text, QWindow *) override
+    {
+        shared << title + u" | "_s + text;
+        return m_answer;
+    }
+
+    QStringList shared;
+
+private:
+    Outcome m_answer;
+};
 
 } // namespace
 
@@ -196,11 +219,12 @@ private slots:
                     u"I"_s, u"Request <= [GET http://h/payloads] code[200] headers[] data[y]"_s) });
         ScreenLogsModel model;
         model.setFilterNames({ u"Request"_s });
+        model.setMatchColors({ QColor(0xFF, 0xC4, 0x00), QColor(0x10, 0x10, 0x10) });
         model.load(*output);
         model.setSearchText(u"terminals"_s);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0), ScreenLogsModel::BodyRole).toString(),
-            u"&lt;= GET http://h/<b style=\"background-color:red\">Terminals</b>"_s);
+            u"&lt;= GET http://h/<b style=\"background-color:#ffc400;color:#101010\">Terminals</b>"_s);
 
         QVERIFY(model.data(model.index(0), ScreenLogsModel::PayloadRole).toList().isEmpty());
         model.toggleExpanded(0);
@@ -222,7 +246,8 @@ private slots:
         ScreenLogsModel model;
         model.load(*output);
 
-        const ScreenLogsKiosk::Saved saved = ScreenLogsKiosk::saveText(model.allText(), folder.path());
+        const ScreenLogsKiosk::Saved saved
+            = ScreenLogsKiosk::saveText(model.allText(), folder.path());
         QVERIFY(!saved.error);
         QCOMPARE(
             saved.path, QDir::toNativeSeparators(folder.filePath(u"logs-1800000000123.txt"_s)));
@@ -238,6 +263,48 @@ private slots:
             = ScreenLogsKiosk::saveText(u"x"_s, saved.path + u"/inside-a-file"_s);
         QVERIFY(failed.error);
         QCOMPARE(loggedMessages().filter(u"Ошибка сохранения логов"_s).size(), 1);
+    }
+
+    void sharingPassesTheEntryOnAndSaysWhatTheSystemDoesNot_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QColor>("notificationColor"); // invalid for none
+
+        QTest::newRow("the system shows its share sheet") << true << QString() << QColor();
+        QTest::newRow("saved to a file")
+            << true << u"Запись сохранена: /data/shared-1.txt"_s << ToolsFlushbar::messageColor;
+        QTest::newRow("failed") << false << u"Не удалось сохранить запись в /data"_s
+                                << ToolsFlushbar::errorColor;
+    }
+
+    void sharingPassesTheEntryOnAndSaysWhatTheSystemDoesNot()
+    {
+        QFETCH(bool, done);
+        QFETCH(QString, message);
+        QFETCH(QColor, notificationColor);
+        RegistryScope scope;
+        auto &registry = ServiceRegistry::instance();
+        const auto sharing
+            = std::make_shared<RecordingSharing>(TextSharing::Outcome { done, message });
+        registry.registerSingleton<TextSharing>(sharing);
+        registry.registerSingleton<ToolsFlushbar>(std::make_shared<ToolsFlushbar>());
+        QSignalSpy notifications(
+            inject<ToolsFlushbar>().get(), &ToolsFlushbar::notificationRequested);
+        const QString failed = entry(u"E"_s, u"Request <= [GET http://h] code[500] data[x]"_s);
+        const auto output = outputWith({ failed });
+        ScreenLogsModel model;
+        model.load(*output);
+
+        model.share(0, nullptr);
+        QCOMPARE(sharing->shared, QStringList { u"Запись лога | "_s + failed });
+        if (!notificationColor.isValid()) {
+            QCOMPARE(notifications.size(), 0);
+            return;
+        }
+        QCOMPARE(notifications.size(), 1);
+        QCOMPARE(notifications[0][0].toString(), message);
+        QCOMPARE(notifications[0][1].value<QColor>(), notificationColor);
     }
 
     void savingTakesEveryEntry()

@@ -9,6 +9,7 @@
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/text_sharing.h"
 #include "support/wrappers/wrapper_package_info.h"
 
 void setupSupportDI(Logger::Outputs extraOutputs)
@@ -30,6 +31,7 @@ void setupSupportDI(Logger::Outputs extraOutputs)
         registry.registerLazySingleton<HostWindowChannel>(
             [] { return std::make_shared<HostWindowChannel>(); });
     }
+    registry.registerLazySingleton<TextSharing>(&TextSharing::forPlatform);
     registry.registerFactory<WrapperPackageInfo>(
         [] { return std::make_shared<WrapperPackageInfo>(); });
     registerLogger(std::move(extraOutputs));

@@ -22,8 +22,9 @@ public:
     bool centredText() const { return m_centredText; }
 
     void showError(const QString &text) { emit notificationRequested(text, errorColor); }
+    void showMessage(const QString &text) { emit notificationRequested(text, messageColor); }
     // The confirmation shown after something was copied.
-    void showMessage() { emit notificationRequested(QStringLiteral("Скопировано"), messageColor); }
+    void showMessage() { showMessage(QStringLiteral("Скопировано")); }
 
     // Colours shared by every notification of the process.
     static QColor errorColor;

@@ -5,8 +5,10 @@ import Orvanta
 // The log viewer: the kept log newest first, narrowed by filter chips (a
 // tap includes, a long press excludes) and a search; an entry opens with a
 // tap (a request shows its status, headers and body as a tree) and is
-// copied with a long press. The kiosk's text is larger: the pane's scale
-// times 2.5, between 2 and 3.5 times the design size.
+// copied with a long press; an open entry has buttons to copy it and to
+// send it on through the system's share function. The kiosk's text is
+// larger: the pane's scale times 2.5, between 2 and 3.5 times the design
+// size.
 Rectangle {
     id: root
 
@@ -21,6 +23,8 @@ Rectangle {
     ScreenLogsController {
         id: viewer
         filterNames: root.filterNames
+        matchColor: EqDialogStyles.searchMatchColor
+        matchTextColor: EqDialogStyles.textColor
     }
 
     Column {
@@ -151,6 +155,17 @@ Rectangle {
                             onClicked: entry.view.logs.copy(entry.index)
                         }
                     }
+
+                    Text {
+                        objectName: "shareEntry"
+                        text: "Отправить"
+                        color: "#4fa3ff"
+                        font.pixelSize: 14 * entry.view.textScale
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: entry.view.logs.share(entry.index, entry)
+                        }
+                    }
                 }
 
                 Row {
@@ -166,6 +181,7 @@ Rectangle {
                     }
 
                     Text {
+                        objectName: "logBody"
                         width: parent.width - time.width - parent.spacing
                         text: entry.body
                         textFormat: Text.RichText

@@ -42,6 +42,7 @@ Item {
 
         Text {
             id: message
+            objectName: "notificationText"
             anchors.centerIn: parent
             width: parent.width - 32
             horizontalAlignment: Text.AlignHCenter

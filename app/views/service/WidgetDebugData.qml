@@ -17,6 +17,8 @@ Column {
         id: details
         payload: root.payload
         search: root.search
+        matchColor: EqDialogStyles.searchMatchColor
+        matchTextColor: EqDialogStyles.textColor
     }
 
     // The rows read this view's ids, which Qt 6.4's qmllint does not follow

@@ -20,6 +20,7 @@ class EqDialogStyles : public QObject
     Q_PROPERTY(QColor inactiveButtonColor MEMBER inactiveButtonColor CONSTANT)
     Q_PROPERTY(QColor inactiveButtonTextColor MEMBER inactiveButtonTextColor CONSTANT)
     Q_PROPERTY(QColor barrierColor MEMBER barrierColor CONSTANT)
+    Q_PROPERTY(QColor searchMatchColor MEMBER searchMatchColor CONSTANT)
 
 public:
     static inline const QString designedFamily = QStringLiteral("Pragmatica Next VF");
@@ -40,4 +41,8 @@ public:
     const QColor inactiveButtonColor { 0xFFF8F8F8 };
     const QColor inactiveButtonTextColor { 0xFFD8D8D8 };
     const QColor barrierColor = QColor::fromRgba(0x66000000);
+    // Behind a search match in the log viewer, drawn in textColor: amber
+    // stands apart from the black page and from every row's own colour
+    // (white, the blue of a request, the red of an error).
+    const QColor searchMatchColor { 0xFFFFC400 };
 };

@@ -43,6 +43,16 @@ void DebugDataModel::setSearch(const QString &search)
     rebuild();
 }
 
+void DebugDataModel::setMatchColors(const SearchMatchColors &colors)
+{
+    if (colors == m_matchColors)
+        return;
+    m_matchColors = colors;
+    emit matchColorsChanged();
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { TextRole });
+}
+
 void DebugDataModel::toggle(int row)
 {
     if (row < 0 || row >= m_rows.size() || m_rows[row].kind != Kind::List)
@@ -100,7 +110,7 @@ QVariant DebugDataModel::data(const QModelIndex &index, int role) const
     case DepthRole:
         return row.depth;
     case TextRole:
-        return ScreenLogsModel::marked(row.text, m_search);
+        return ScreenLogsModel::marked(row.text, m_search, m_matchColors);
     case ExpandedRole:
         return m_expanded.contains(row.path);
     case MatchesRole:

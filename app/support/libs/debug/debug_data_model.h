@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/libs/logger/search_match_colors.h"
+
 #include <QAbstractListModel>
 #include <QSet>
 #include <QVariantList>
@@ -26,6 +28,8 @@ public:
     void setPayload(const QVariantList &payload);
     QString search() const { return m_search; }
     void setSearch(const QString &search);
+    SearchMatchColors matchColors() const { return m_matchColors; }
+    void setMatchColors(const SearchMatchColors &colors);
 
     // Opens or closes a list row.
     Q_INVOKABLE void toggle(int row);
@@ -37,6 +41,7 @@ public:
 signals:
     void payloadChanged();
     void searchChanged();
+    void matchColorsChanged();
 
 private:
     struct Row
@@ -53,6 +58,7 @@ private:
 
     QVariantList m_payload;
     QString m_search; // lower-cased
+    SearchMatchColors m_matchColors;
     QSet<QString> m_expanded;
     QList<Row> m_rows;
 };

@@ -4,6 +4,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/debug/debug_payload.h"
 #include "support/tools/tools_flushbar.h"
+#include "support/utils/text_sharing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -60,6 +61,16 @@ void ScreenLogsModel::setSearchText(const QString &text)
     m_search = lower;
     emit searchTextChanged();
     rebuild();
+}
+
+void ScreenLogsModel::setMatchColors(const SearchMatchColors &colors)
+{
+    if (colors == m_matchColors)
+        return;
+    m_matchColors = colors;
+    emit matchColorsChanged();
+    if (!m_displayed.isEmpty())
+        emit dataChanged(index(0), index(int(m_displayed.size()) - 1), { BodyRole });
 }
 
 void ScreenLogsModel::tapFilter(const QString &name)
@@ -138,7 +149,7 @@ QString ScreenLogsModel::body(const ScreenLogsItem &item) const
     const int length = item.expanded ? expandedLength : shortLength;
     const QString &shown = item.kind == ScreenLogsItem::Kind::Request ? item.url : item.displayText;
     const bool matches = !m_search.isEmpty() && item.displayText.toLower().contains(m_search);
-    return marked(shown.left(length), matches ? m_search : QString());
+    return marked(shown.left(length), matches ? m_search : QString(), m_matchColors);
 }
 
 QVariantList ScreenLogsModel::payload(const ScreenLogsItem &item) const
@@ -159,15 +170,18 @@ QVariantList ScreenLogsModel::payload(const ScreenLogsItem &item) const
     return payload.toVariant();
 }
 
-QString ScreenLogsModel::marked(const QString &text, const QString &search)
+QString ScreenLogsModel::marked(
+    const QString &text, const QString &search, const SearchMatchColors &colors)
 {
     if (search.isEmpty())
         return text.toHtmlEscaped();
+    const QString opening = u"<b style=\"background-color:"_s + colors.background.name()
+        + u";color:"_s + colors.text.name() + u"\">"_s;
     QString html;
     const QString lower = text.toLower();
     qsizetype done = 0;
     for (qsizetype at = lower.indexOf(search); at >= 0; at = lower.indexOf(search, done)) {
-        html += text.mid(done, at - done).toHtmlEscaped() + u"<b style=\"background-color:red\">"_s
+        html += text.mid(done, at - done).toHtmlEscaped() + opening
             + text.mid(at, search.size()).toHtmlEscaped() + u"</b>"_s;
         done = at + search.size();
     }
@@ -182,6 +196,21 @@ void ScreenLogsModel::copy(int row)
     QGuiApplication::clipboard()->setText(text);
     if (ServiceRegistry::instance().isRegistered<ToolsFlushbar>())
         inject<ToolsFlushbar>()->showMessage();
+}
+
+void ScreenLogsModel::share(int row, QWindow *window)
+{
+    const QString text = rawText(row);
+    if (text.isEmpty())
+        return;
+    const TextSharing::Outcome outcome
+        = inject<TextSharing>()->share(u"Запись лога"_s, text, window);
+    if (outcome.message.isEmpty())
+        return;
+    if (outcome.done)
+        inject<ToolsFlushbar>()->showMessage(outcome.message);
+    else
+        inject<ToolsFlushbar>()->showError(outcome.message);
 }
 
 int ScreenLogsModel::rowCount(const QModelIndex &parent) const

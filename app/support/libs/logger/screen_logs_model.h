@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screen_logs_item.h"
+#include "search_match_colors.h"
 
 #include <QAbstractListModel>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class LimitedConsoleOutput;
+class QWindow;
 
 // The log viewer's entries (ScreenLogs.qml): what the console output kept,
 // newest first, narrowed by filter chips (a name an entry must, or must
@@ -51,6 +53,8 @@ public:
     QStringList excluded() const { return m_excluded; }
     QString searchText() const { return m_search; }
     void setSearchText(const QString &text);
+    SearchMatchColors matchColors() const { return m_matchColors; }
+    void setMatchColors(const SearchMatchColors &colors);
     int totalCount() const { return int(m_items.size()); }
 
     // A chip's tap: stop including, stop excluding, or include.
@@ -69,11 +73,16 @@ public:
     const QList<ScreenLogsItem> &items() const { return m_items; }
 
     // The text with every case-insensitive match of `search` (lower-cased)
-    // bold on red, as rich text.
-    static QString marked(const QString &text, const QString &search);
+    // drawn in `colors`, as rich text.
+    static QString marked(
+        const QString &text, const QString &search, const SearchMatchColors &colors);
 
     // Puts the entry on the clipboard and says so.
     Q_INVOKABLE void copy(int row);
+    // Hands the entry to the system's share function (TextSharing) from
+    // `window`, with a notification of what became of it where the system
+    // shows none.
+    void share(int row, QWindow *window);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -82,6 +91,7 @@ public:
 signals:
     void filtersChanged();
     void searchTextChanged();
+    void matchColorsChanged();
     void loaded();
 
 private:
@@ -97,4 +107,5 @@ private:
     QStringList m_included; // lower-cased
     QStringList m_excluded; // lower-cased
     QString m_search; // lower-cased
+    SearchMatchColors m_matchColors;
 };
