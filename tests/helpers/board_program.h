@@ -192,6 +192,34 @@ public:
     // A click where a person sees the item, once it has faded in.
     bool tap(const QString &name)
     {
+        return pointAt(name) && xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    }
+
+    // A press held for a second and a half where a person sees the item.
+    bool longPress(const QString &name)
+    {
+        return pointAt(name)
+            && xdotool({ QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                QStringLiteral("1.5"), QStringLiteral("mouseup"), QStringLiteral("1") });
+    }
+
+    // Text typed on the keyboard, into whatever has the focus.
+    bool type(const QString &text)
+    {
+        return xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+            QStringLiteral("--"), text });
+    }
+
+    // Keys pressed together, as xdotool names them ("ctrl+a").
+    bool press(const QString &keys)
+    {
+        return xdotool({ QStringLiteral("key"), QStringLiteral("--"), keys });
+    }
+
+private:
+    // Moves the pointer over the middle of the item once it has faded in.
+    bool pointAt(const QString &name)
+    {
         if (!QTest::qWaitFor([&] { return isFullyShown(name); }, startLimitMs))
             return false;
         const QList<Item> shown = shownNamed(name);
@@ -205,11 +233,9 @@ public:
                 window.value(QStringLiteral("y")).toDouble());
         // (--sync would wait for ever when the pointer is there already.)
         return xdotool({ QStringLiteral("mousemove"), QString::number(qRound(centre.x())),
-            QString::number(qRound(centre.y())), QStringLiteral("sleep"), QStringLiteral("0.1"),
-            QStringLiteral("click"), QStringLiteral("1") });
+            QString::number(qRound(centre.y())), QStringLiteral("sleep"), QStringLiteral("0.1") });
     }
 
-private:
     QString probePath() const { return m_profile + QStringLiteral("/probe.socket"); }
     QString logPath(int start) const
     {

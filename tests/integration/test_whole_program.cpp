@@ -155,10 +155,29 @@ private slots:
             qPrintable(describe(connect.pixel(card.rect.center().toPoint()))));
     }
 
-    void theCodeTypedOnTheKeypadPairsTheBoard()
+    void aLookupRefusedByTheServiceShowsItsAlert()
     {
+        QVERIFY(m_sim->addFault({ { u"path"_s, u"^/api/v1/payload/"_s }, { u"status"_s, 503 },
+            { u"body"_s, u"{\"error\": \"Сервис недоступен\"}"_s },
+            { u"contentType"_s, u"application/json"_s } }));
         for (const QChar key : u"123456"_s)
             QVERIFY(tap(u"key_"_s + key));
+        QTRY_COMPARE(shownNamed(u"codeField"_s).value(0).texts, QStringList { u"123456"_s });
+        QVERIFY(tap(u"key_accept"_s));
+        QVERIFY2(QTest::qWaitFor([this] { return m_board->isFullyShown(u"alertTitle"_s); },
+                     longWait),
+            qPrintable(logTail()));
+        QCOMPARE(shownNamed(u"alertTitle"_s).value(0).texts, QStringList { u"СЕРВИС НЕДОСТУПЕН"_s });
+        QVERIFY(shownNamed(u"alertButton"_s).value(0).texts.contains(u"Понятно"_s, Qt::CaseInsensitive));
+        grab(u"pairing-refused"_s);
+
+        QVERIFY(tap(u"alertButton"_s));
+        QTRY_VERIFY(!isShown(u"alertTitle"_s));
+        QCOMPARE(routes(), QStringList { u"ScreenConnect"_s });
+    }
+
+    void theCodeTypedOnTheKeypadPairsTheBoard()
+    {
         QTRY_COMPARE(shownNamed(u"codeField"_s).value(0).texts, QStringList { u"123456"_s });
         QVERIFY(tap(u"key_accept"_s));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(u"confirmStep"_s), longWait);
@@ -223,6 +242,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isOnline(), 2 * longWait);
         QVERIFY2(showsLastPublishedQueue(), qPrintable(logTail()));
         grab(u"back-online"_s);
+    }
+
+    void theConfigEditorRefusesABrokenTextAndSavesAGoodOne()
+    {
+        QVERIFY(tap(u"timeTapArea"_s));
+        QVERIFY(tap(u"configEditor"_s));
+        QTRY_VERIFY(m_board->isFullyShown(u"configText"_s));
+        const QString original = shownNamed(u"configText"_s).value(0).texts.value(0);
+        QVERIFY(original.contains(u"\"electronicQueue\""_s));
+
+        QVERIFY(tap(u"configText"_s));
+        QVERIFY(m_board->press(u"ctrl+a"_s));
+        QVERIFY(m_board->type(u"{\"a\": 1,}"_s));
+        QTRY_COMPARE(shownNamed(u"configText"_s).value(0).texts.value(0), u"{\"a\": 1,}"_s);
+        QVERIFY(tap(u"save"_s));
+        QTRY_VERIFY(m_board->isFullyShown(u"alertMessage"_s));
+        const QString refused = u"Некорректный JSON: строка 1, столбец 9"_s;
+        QCOMPARE(shownNamed(u"alertMessage"_s).value(0).texts, QStringList { refused });
+        QCOMPARE(shownNamed(u"errorText"_s).value(0).texts, QStringList { refused });
+        grab(u"config-refused"_s);
+        QVERIFY(tap(u"alertButton"_s));
+        QTRY_VERIFY(!isShown(u"alertMessage"_s));
+
+        // Undone back to the board's own configuration, which saves.
+        QVERIFY(tap(u"configText"_s));
+        for (int undo = 0; undo < 5 && shownNamed(u"configText"_s).value(0).texts.value(0) != original;
+             ++undo)
+            QVERIFY(m_board->press(u"ctrl+z"_s));
+        QTRY_COMPARE(shownNamed(u"configText"_s).value(0).texts.value(0), original);
+        QVERIFY(!isShown(u"errorText"_s));
+        QVERIFY(tap(u"save"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->isFullyShown(u"alertMessage"_s), longWait);
+        QCOMPARE(shownNamed(u"alertMessage"_s).value(0).texts,
+            QStringList { u"Конфиг применён и отправлен в сервис терминалов"_s });
+        grab(u"config-saved"_s);
+        QVERIFY(tap(u"alertButton"_s));
+        QVERIFY(tap(u"back"_s));
+        QTRY_VERIFY(isShown(u"screenDebug"_s));
+        QVERIFY(tap(u"backToBoard"_s));
+        QTRY_VERIFY(!isShown(u"screenDebug"_s));
+        QVERIFY(isOnline());
     }
 
     void aRestartWithoutBackendsRetriesUntilTheyReturn()
