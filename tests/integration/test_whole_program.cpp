@@ -11,12 +11,15 @@
 #include "window_probes.h"
 #include "xvfb_display.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -116,6 +119,28 @@ private:
                     && shownNumbers(u"readyColumn"_s) == ready;
             },
             longWait);
+    }
+
+    // Whether an item of that name drawn now has a text with `part` in it.
+    bool anyShownText(const QString &name, const QString &part)
+    {
+        for (const Item &item : shownNamed(name)) {
+            for (const QString &text : item.texts) {
+                if (text.contains(part))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether items of that name are drawn now, each with `part` in a text.
+    bool allShownTexts(const QString &name, const QString &part)
+    {
+        const QList<Item> shown = shownNamed(name);
+        return !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [&](const Item &item) {
+            return std::any_of(item.texts.cbegin(), item.texts.cend(),
+                [&](const QString &text) { return text.contains(part); });
+        });
     }
 
     bool isOnline() { return isShown(u"onlineDotLeft"_s) && !isShown(u"offline-queue-stub"_s); }
@@ -283,6 +308,51 @@ private slots:
         QVERIFY(tap(u"backToBoard"_s));
         QTRY_VERIFY(!isShown(u"screenDebug"_s));
         QVERIFY(isOnline());
+    }
+
+    void theLogViewerFiltersSearchesCopiesAndSavesAnEntry()
+    {
+        QVERIFY(tap(u"timeTapArea"_s));
+        QVERIFY(tap(u"logs"_s));
+        QTRY_VERIFY(isShown(u"logBody"_s));
+        // At first only requests are listed; the chip lets everything in.
+        QVERIFY(!anyShownText(u"logBody"_s, u"[ScreenDebug.open]"_s));
+        QVERIFY(tap(u"chip-Request"_s));
+        QTRY_VERIFY(anyShownText(u"logBody"_s, u"[ScreenDebug.open]"_s));
+
+        // The storage's lines found, then hidden by a long press on their chip.
+        QVERIFY(tap(u"logsSearch"_s));
+        QVERIFY(m_board->type(u"ToolsStorage"_s));
+        QTRY_VERIFY(allShownTexts(u"logBody"_s, u"ToolsStorage"_s));
+        QVERIFY(m_board->longPress(u"chip-ToolsStorage"_s));
+        QTRY_VERIFY(!isShown(u"logBody"_s));
+        grab(u"logs-storage-hidden"_s);
+
+        QVERIFY(tap(u"logsSearch"_s));
+        QVERIFY(m_board->press(u"ctrl+a"_s));
+        QVERIFY(m_board->type(u"upload успешен"_s));
+        QTRY_VERIFY(allShownTexts(u"logBody"_s, u"upload успешен"_s));
+        QVERIFY(tap(u"logBody"_s));
+        QVERIFY(tap(u"copyEntry"_s));
+        QTRY_COMPARE(shownNamed(u"notificationText"_s).value(0).texts,
+            QStringList { u"Скопировано"_s });
+        QVERIFY(tap(u"shareEntry"_s));
+        const QString saved = u"Запись сохранена: "_s;
+        QTRY_VERIFY(shownNamed(u"notificationText"_s).value(0).texts.value(0).startsWith(saved));
+        const QString path = shownNamed(u"notificationText"_s).value(0).texts.value(0).mid(
+            saved.size());
+        grab(u"logs-entry-saved"_s);
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        QVERIFY(file.readAll().contains("eq local config: upload успешен"));
+
+        // The notification lies over the tools row; a tap puts it away.
+        QVERIFY(tap(u"notificationText"_s));
+        QTRY_VERIFY(!isShown(u"notificationText"_s));
+        QVERIFY(tap(u"logsBack"_s));
+        QTRY_VERIFY(!isShown(u"screenLogs"_s));
+        QVERIFY(tap(u"backToBoard"_s));
+        QTRY_VERIFY(!isShown(u"screenDebug"_s));
     }
 
     void aRestartWithoutBackendsRetriesUntilTheyReturn()
