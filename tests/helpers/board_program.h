@@ -10,6 +10,8 @@
 //   QTRY_VERIFY(board.routes() == QStringList { "ScreenConnect" });
 //   QVERIFY(board.tap("key_1"));
 
+#include "child_process.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,6 +85,7 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_process = std::make_unique<QProcess>();
+        endWithTheTest(*m_process);
         m_process->setProcessEnvironment(environment);
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->setStandardOutputFile(logPath(++m_starts));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "child_process.h"
 #include "test_certificate_authority.h"
 
 #include <QByteArray>
@@ -21,11 +22,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 // A private RabbitMQ broker on 127.0.0.1 for a test: its own node, its own
 // epmd, free ports, and its data and logs in a temporary folder, so it runs
@@ -149,7 +145,7 @@ public:
         m_server.setStandardInputFile(QProcess::nullDevice());
         m_server.setStandardOutputFile(logFile(), QIODevice::Append);
         m_server.setStandardErrorFile(logFile(), QIODevice::Append);
-        dieWithTheTest(m_server);
+        endWithTheTest(m_server);
         m_server.start(serverProgram(), {});
         if (!m_server.waitForStarted(int(deadline.remainingTime()))) {
             m_error
@@ -267,14 +263,6 @@ private:
             reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / int(sizeof(quint32)));
         return QString::fromLatin1(
             bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    }
-
-    static void dieWithTheTest([[maybe_unused]] QProcess &process)
-    {
-#ifdef Q_OS_LINUX
-        // A test that crashes must not leave a broker behind.
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
     }
 
     static void killProcess(QProcess &process)
@@ -414,7 +402,7 @@ private:
     {
         m_epmd.setProcessEnvironment(environment());
         m_epmd.setProcessChannelMode(QProcess::MergedChannels);
-        dieWithTheTest(m_epmd);
+        endWithTheTest(m_epmd);
         m_epmd.start(epmdProgram(),
             { QStringLiteral("-port"), QString::number(m_epmdPort), QStringLiteral("-address"),
                 host() });
@@ -437,7 +425,7 @@ private:
         QProcess tool;
         tool.setProcessEnvironment(environment());
         tool.setProcessChannelMode(QProcess::MergedChannels);
-        dieWithTheTest(tool);
+        endWithTheTest(tool);
         tool.start(controlProgram(), arguments);
         if (!tool.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())))) {
             tool.kill();

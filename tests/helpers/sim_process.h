@@ -1,5 +1,7 @@
 #pragma once
 
+#include "child_process.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -20,11 +22,6 @@
 
 #if QT_CONFIG(ssl)
 #include <QSslError>
-#endif
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
 #endif
 
 // Runs orvanta-sim (sim/) for a test: starts it on a free port of 127.0.0.1,
@@ -71,10 +68,7 @@ public:
     {
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_LINUX
-        // A test that crashes must not leave the sim running (and holding its output pipes).
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#endif
+        endWithTheTest(m_process); // and with it, the sim's output pipes
         m_process.start(
             program, QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments);
         if (!m_process.waitForStarted(startLimitMs)) {
