@@ -83,6 +83,8 @@ Item {
             width: parent.width - (60 + 60) * root.s
             spacing: 50 * root.s
 
+            readonly property real iconRoom: icon.visible ? icon.width + spacing : 0
+
             // Qt 6.4 cannot set a variable font's width axis: the designed
             // face, when installed, is drawn at its default width.
             Text {
@@ -99,15 +101,15 @@ Item {
                 lineHeightMode: Text.ProportionalHeight
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth,
-                    parent.width - (controller.hasHeaderIcon ? icon.width + parent.spacing : 0))
+                width: Math.max(0, Math.min(implicitWidth, parent.width - parent.iconRoom))
             }
 
             Item {
                 id: icon
                 objectName: "headerIcon"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: controller.hasHeaderIcon
+                // A column narrower than the icon shows the title alone.
+                visible: controller.hasHeaderIcon && width <= parent.width
                 width: 140 * root.s
                 height: width
 
