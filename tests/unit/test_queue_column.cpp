@@ -4,10 +4,13 @@
 
 #include "services/service_queue_background_sampler.h"
 #include "test_support.h"
+#include "tools/bundled_fonts.h"
 #include "tools/queue_column_theme_resolver.h"
 #include "tools/tools_queue_color.h"
 #include "views/queue/queue_column_controller.h"
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,6 +107,42 @@ private slots:
         style.backgroundImagePath = u"/cache/back.png"_s;
         column.setStyle(style);
         QCOMPARE(column.backgroundSource(), QUrl::fromLocalFile(u"/cache/back.png"_s));
+    }
+
+    void titleFamily_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("drawn");
+        const QString heading = QString::fromLatin1(BundledFonts::headingFontFamily);
+        QTest::newRow("none") << QString() << heading;
+        QTest::newRow("installed") << u"DejaVu Sans"_s << u"DejaVu Sans"_s;
+        QTest::newRow("installed, with blanks") << u" DejaVu Sans "_s << u"DejaVu Sans"_s;
+        QTest::newRow("unknown") << u"Brand Sans Nowhere"_s << heading;
+    }
+
+    void titleFamily()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, drawn);
+        QVERIFY(BundledFonts::registerAll().contains(BundledFonts::headingFontFamily));
+        QueueColumnController column;
+        QSignalSpy changed(&column, &QueueColumnController::titleFontChanged);
+        column.setFontFamily(configured);
+        QCOMPARE(changed.size(), configured.isEmpty() ? 0 : 1);
+        QCOMPARE(column.titleFontFamily(), drawn);
+    }
+
+    // A config font is known under its configured name once registered.
+    void theTitleFamilyIsAskedAgainWhenFontsAreAdded()
+    {
+        QueueColumnController column;
+        QSignalSpy changed(&column, &QueueColumnController::titleFontChanged);
+        QFile file(u":/fonts/inter/Inter-Medium.otf"_s);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QFontDatabase::addApplicationFontFromData(file.readAll()) >= 0);
+        QCOMPARE(changed.size(), 0); // told queued, after the registration is done
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.size(), 1);
     }
 
     void theHeaderTakesThePicturesDarkenedCorner()

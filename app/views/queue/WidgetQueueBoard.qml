@@ -51,6 +51,7 @@ Item {
             width: (root.width - parent.spacing) / 2
             height: root.height
             title: board.inWorkTitle
+            fontFamily: board.fontFamily
             columnStyle: board.inWorkStyle
             orders: board.displayedInWork
             textColor: board.inWorkTextColor
@@ -66,6 +67,7 @@ Item {
             width: inWork.width
             height: root.height
             title: board.readyTitle
+            fontFamily: board.fontFamily
             columnStyle: board.readyStyle
             orders: board.displayedReady
             textColor: board.readyTextColor

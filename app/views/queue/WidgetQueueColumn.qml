@@ -9,6 +9,8 @@ Item {
     id: root
 
     property string title
+    // The family the board's configuration names, or empty.
+    property string fontFamily
     // The column's ResolvedQueueColumnStyle, cached file paths filled in.
     property var columnStyle
     property var orders: []
@@ -32,6 +34,7 @@ Item {
         id: controller
         style: root.columnStyle
         title: root.title
+        fontFamily: root.fontFamily
     }
 
     RoundedClip {
@@ -80,16 +83,17 @@ Item {
             width: parent.width - (60 + 60) * root.s
             spacing: 50 * root.s
 
-            // The designed face, "Pragmatica Next VF" (width axis 50), is
-            // not shipped with the application; the title is set in the
-            // bundled Inter. Qt 6.4 cannot set variable font axes anyway.
+            readonly property real iconRoom: icon.visible ? icon.width + spacing : 0
+
+            // Qt 6.4 cannot set a variable font's width axis: the designed
+            // face, when installed, is drawn at its default width.
             Text {
                 id: titleText
                 objectName: "title"
                 anchors.verticalCenter: parent.verticalCenter
                 text: controller.titleText
                 color: controller.titleColor
-                font.family: "Inter"
+                font.family: controller.titleFontFamily
                 font.pixelSize: 190 * root.s
                 font.weight: Font.Bold
                 font.letterSpacing: 0
@@ -97,15 +101,15 @@ Item {
                 lineHeightMode: Text.ProportionalHeight
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth,
-                    parent.width - (controller.hasHeaderIcon ? icon.width + parent.spacing : 0))
+                width: Math.max(0, Math.min(implicitWidth, parent.width - parent.iconRoom))
             }
 
             Item {
                 id: icon
                 objectName: "headerIcon"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: controller.hasHeaderIcon
+                // A column narrower than the icon shows the title alone.
+                visible: controller.hasHeaderIcon && width <= parent.width
                 width: 140 * root.s
                 height: width
 

@@ -180,6 +180,11 @@ void QueueBoardController::setVisualValue(const QVariant &value)
     setVisual(value.canConvert<EqVisual>() ? std::optional(value.value<EqVisual>()) : std::nullopt);
 }
 
+QString QueueBoardController::fontFamily() const
+{
+    return m_visual && m_visual->font ? m_visual->font->fontFamily.trimmed() : QString();
+}
+
 // Each column's title, text colour and look, with the files the icon cache
 // holds for its pictures.
 void QueueBoardController::updatePresentations()

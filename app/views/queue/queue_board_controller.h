@@ -48,6 +48,8 @@ class QueueBoardController : public QQuickItem
     // The board's look (EqVisual; none: the default look), and what each
     // column makes of it.
     Q_PROPERTY(QVariant visual READ visualValue WRITE setVisualValue NOTIFY themeChanged)
+    // The family its font names, or empty.
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY themeChanged)
     Q_PROPERTY(QString inWorkTitle READ inWorkTitle NOTIFY themeChanged)
     Q_PROPERTY(QVariant inWorkStyle READ inWorkStyleValue NOTIFY themeChanged)
     Q_PROPERTY(QColor inWorkTextColor READ inWorkTextColor NOTIFY themeChanged)
@@ -148,6 +150,7 @@ private:
     void setReadyColumnItem(QQuickItem *item) { setColumns(m_inWorkColumn, item); }
     QVariant visualValue() const;
     void setVisualValue(const QVariant &value);
+    QString fontFamily() const;
     QString inWorkTitle() const { return m_inWorkPresentation.title; }
     QVariant inWorkStyleValue() const { return QVariant::fromValue(m_inWorkPresentation.style); }
     QColor inWorkTextColor() const { return m_inWorkPresentation.textColor; }

@@ -3,8 +3,10 @@
 #include "queue_order_card_controller.h"
 #include "services/service_queue_background_sampler.h"
 #include "support/app/service_registry.h"
+#include "tools/bundled_fonts.h"
 #include "tools/tools_queue_color.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +22,13 @@ QString trimmed(const std::optional<QString> &text)
 
 QueueColumnController::QueueColumnController(QObject *parent)
     : QObject(parent)
-{ }
+{
+    // A configured font is registered after the title is first drawn, and
+    // known under its configured name only once the registration is done.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this,
+            &QueueColumnController::titleFontChanged, Qt::QueuedConnection);
+}
 
 void QueueColumnController::setStyle(const ResolvedQueueColumnStyle &style)
 {
@@ -49,6 +57,19 @@ void QueueColumnController::setTitle(const QString &title)
         return;
     m_title = title;
     emit titleChanged();
+}
+
+void QueueColumnController::setFontFamily(const QString &family)
+{
+    if (family == m_fontFamily)
+        return;
+    m_fontFamily = family;
+    emit titleFontChanged();
+}
+
+QString QueueColumnController::titleFontFamily() const
+{
+    return BundledFonts::headingFamily(m_fontFamily.trimmed());
 }
 
 QUrl QueueColumnController::backgroundSource() const

@@ -24,8 +24,12 @@ class QueueColumnController : public QObject
     // A ResolvedQueueColumnStyle.
     Q_PROPERTY(QVariant style READ styleValue WRITE setStyleValue NOTIFY styleChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    // The family the board's configuration names for its texts, or empty.
+    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY titleFontChanged)
 
     Q_PROPERTY(QString titleText READ titleText NOTIFY titleChanged)
+    // The configured family when the machine has it, else the heading face.
+    Q_PROPERTY(QString titleFontFamily READ titleFontFamily NOTIFY titleFontChanged)
     Q_PROPERTY(QColor headerColor READ headerColor NOTIFY effectiveStyleChanged)
     Q_PROPERTY(QColor bodyColor READ bodyColor NOTIFY effectiveStyleChanged)
     Q_PROPERTY(QColor titleColor READ titleColor NOTIFY effectiveStyleChanged)
@@ -50,6 +54,9 @@ public:
     void setStyleValue(const QVariant &value);
     QString title() const { return m_title; }
     void setTitle(const QString &title);
+    QString fontFamily() const { return m_fontFamily; }
+    void setFontFamily(const QString &family);
+    QString titleFontFamily() const;
 
     const ResolvedQueueColumnStyle &effectiveStyle() const { return m_effective; }
     QString titleText() const { return m_title.toUpper(); }
@@ -74,6 +81,7 @@ public:
 signals:
     void styleChanged();
     void titleChanged();
+    void titleFontChanged();
     void effectiveStyleChanged();
 
 private:
@@ -91,6 +99,7 @@ private:
     ResolvedQueueColumnStyle m_style;
     ResolvedQueueColumnStyle m_effective;
     QString m_title;
+    QString m_fontFamily;
     std::optional<Sampled> m_sampled;
     quint64 m_sampleGeneration = 0;
 };
