@@ -7,6 +7,7 @@
 #include "open_view.h"
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/screen_logs_controller.h"
 #include "support/libs/logger/tagged_logger.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/utils/file_text_sharing.h"
@@ -89,6 +90,9 @@ QRgb inkIn(const QImage &grab, const QRect &box, QRgb background)
     return ink;
 }
 
+// What a chip is to list: everything the viewer read.
+constexpr int everyEntry = -1;
+
 } // namespace
 
 class TestScreenLogsView : public QObject
@@ -103,6 +107,11 @@ private:
     QQuickItem *item(const QString &name) const { return itemNamed(m_view->rootObject(), name); }
 
     int listed() const { return item(u"logList"_s)->property("count").toInt(); }
+
+    ScreenLogsModel *logs() const
+    {
+        return m_view->rootObject()->property("controller").value<ScreenLogsController *>()->logs();
+    }
 
     QPoint centreOf(const QString &name) const
     {
@@ -149,6 +158,20 @@ private:
     void tap(const QString &name)
     {
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centreOf(name));
+    }
+
+    void hold(const QString &name)
+    {
+        QTest::mousePress(m_view.get(), Qt::LeftButton, {}, centreOf(name));
+        QTest::qWait(1200);
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, centreOf(name));
+    }
+
+    // The text of the top row of the list; empty when nothing is listed.
+    QString newestShown() const
+    {
+        QQuickItem *entry = entryAt(0);
+        return entry ? itemNamed(entry, u"logBody"_s)->property("text").toString() : QString();
     }
 
     // The chip's fill as drawn, a little inside its left end.
@@ -202,13 +225,64 @@ private slots:
         const int all = listed();
 
         // A long press excludes: the storage lines go, the chip turns red.
-        QTest::mousePress(m_view.get(), Qt::LeftButton, {}, centreOf(u"chip-ToolsStorage"_s));
-        QTest::qWait(1200);
-        QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, centreOf(u"chip-ToolsStorage"_s));
+        hold(u"chip-ToolsStorage"_s);
         QTRY_COMPARE(listed(), all - 2);
         QVERIFY2(near(chipFill(u"chip-ToolsStorage"_s), QColor(u"red"_s), 40),
             qPrintable(describe(chipFill(u"chip-ToolsStorage"_s))));
         keepGrab(m_view->grabWindow(), u"screen-logs-chips"_s);
+    }
+
+    // A press on a chip sets its filter; the same press again lets it go.
+    void aChipNarrowsOrWidensTheListUntilPressedAgain_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("rows"); // everyEntry: all the viewer read
+        QTest::addColumn<QString>("newest"); // the top row; empty: none
+        QTest::addColumn<QColor>("fill");
+
+        // The "∗" chip's empty name occurs in every entry.
+        QTest::newRow("everything tapped")
+            << u"chip-"_s << false << everyEntry
+            << u"[TestScreenLogsView.init] Rabbit: the broker stopped delivering"_s
+            << QColor(u"green"_s);
+        QTest::newRow("everything held")
+            << u"chip-"_s << true << 0 << QString() << QColor(u"red"_s);
+        QTest::newRow("storage tapped")
+            << u"chip-ToolsStorage"_s << false << 4
+            << u"[TestScreenLogsView.init] ToolsStorage putBool[autorun][true]"_s
+            << QColor(u"green"_s);
+    }
+
+    void aChipNarrowsOrWidensTheListUntilPressedAgain()
+    {
+        QFETCH(QString, chip);
+        QFETCH(bool, held);
+        QFETCH(int, rows);
+        QFETCH(QString, newest);
+        QFETCH(QColor, fill);
+        const auto press = [&] {
+            if (held)
+                hold(chip);
+            else
+                tap(chip);
+        };
+        QTRY_COMPARE(listed(), 2);
+        QVERIFY(near(chipFill(chip), Qt::black, 30));
+        const QString requestOnTop = newestShown();
+
+        press();
+        QTRY_COMPARE(listed(), rows == everyEntry ? logs()->totalCount() : rows);
+        QTRY_COMPARE(newestShown(), newest);
+        QTRY_VERIFY2(near(chipFill(chip), fill, 40), qPrintable(describe(chipFill(chip))));
+        // The requests stay included beside it.
+        QVERIFY(near(chipFill(u"chip-Request"_s), QColor(u"green"_s), 40));
+        keepGrab(m_view->grabWindow(), u"screen-logs-"_s + QTest::currentDataTag());
+
+        press();
+        QTRY_COMPARE(listed(), 2);
+        QTRY_VERIFY2(near(chipFill(chip), Qt::black, 30), qPrintable(describe(chipFill(chip))));
+        QCOMPARE(newestShown(), requestOnTop);
     }
 
     void sendingAnEntrySavesItAndSaysWhere_data()
