@@ -1,8 +1,10 @@
 // The log viewer in a real window on a virtual X display: its filter chips
 // pressed as staff press them (a tap includes or lets go, a long press
-// excludes), with what the list and the chips then show; an entry opened
-// and sent on, and what the notification over the viewer then says; and a
-// search typed in, whose matches must stay readable on every kind of row.
+// excludes), with what the list and the chips then show; the whole log
+// saved to the downloads folder, and what the pane over the viewer then
+// says; an entry opened and sent on, and what the notification over the
+// viewer then says; and a search typed in, whose matches must stay readable
+// on every kind of row.
 
 #include "open_view.h"
 #include "support/libs/logger/limited_console_output.h"
@@ -15,6 +17,7 @@
 #include "tools/bundled_fonts.h"
 #include "tools/tools_queue_color.h"
 #include "views/foundation/driven_clock.h"
+#include "views/home/logical_screen_overlay_stack.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -24,12 +27,14 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<RegistryScope> m_scope;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QQuickView> m_view;
+    std::optional<QByteArray> m_configHome; // to put back after the case
 
     QQuickItem *item(const QString &name) const { return itemNamed(m_view->rootObject(), name); }
 
@@ -125,20 +131,29 @@ private:
         m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/service/ScreenLogs.qml"_s),
             QSize(1280, 1024), { { u"scaleFactor"_s, 0.5 } });
         QVERIFY(m_view);
-        showNotifications();
+        addBoardLayers();
         m_view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
     }
 
-    // The notifications over the viewer, as over every screen of the board.
-    void showNotifications()
+    // What the board's root view has above every screen, here above the
+    // viewer: the layer of overlays (where the viewer shows what saving
+    // did) and the notifications.
+    void addBoardLayers()
     {
         QQmlComponent component(m_view->engine());
-        component.setData("import Orvanta\nWidgetAppOverlays { anchors.fill: parent }", QUrl());
-        auto *overlays = qobject_cast<QQuickItem *>(component.beginCreate(m_view->rootContext()));
-        QVERIFY2(overlays, qPrintable(component.errorString()));
-        overlays->setParent(m_view->rootObject());
-        overlays->setParentItem(m_view->rootObject());
+        component.setData(R"(import QtQuick
+import Orvanta
+Item {
+    anchors.fill: parent
+    LogicalScreenOverlayStack { objectName: "overlays"; anchors.fill: parent }
+    WidgetAppOverlays { anchors.fill: parent }
+})",
+            QUrl());
+        auto *layers = qobject_cast<QQuickItem *>(component.beginCreate(m_view->rootContext()));
+        QVERIFY2(layers, qPrintable(component.errorString()));
+        layers->setParent(m_view->rootObject());
+        layers->setParentItem(m_view->rootObject());
         component.completeCreate();
     }
 
@@ -174,6 +189,21 @@ private:
         return entry ? itemNamed(entry, u"logBody"_s)->property("text").toString() : QString();
     }
 
+    // Points the user's downloads folder (its xdg-user-dirs entry) at
+    // `folder` for the rest of the case; false when it does not go there.
+    [[nodiscard]] bool pointDownloadsAt(const QString &folder)
+    {
+        const QString config = m_dir->filePath(u"config"_s);
+        QFile dirs(config + u"/user-dirs.dirs"_s);
+        if (!QDir().mkpath(config) || !dirs.open(QIODevice::WriteOnly))
+            return false;
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + folder.toUtf8() + "\"\n");
+        dirs.close();
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) == folder;
+    }
+
     // The chip's fill as drawn, a little inside its left end.
     QRgb chipFill(const QString &name) const
     {
@@ -207,6 +237,8 @@ private slots:
     {
         m_view.reset();
         deleteReleasedItems();
+        if (m_configHome)
+            qputenv("XDG_CONFIG_HOME", *std::exchange(m_configHome, std::nullopt));
         m_dir.reset();
         m_scope.reset();
     }
@@ -283,6 +315,64 @@ private slots:
         QTRY_COMPARE(listed(), 2);
         QTRY_VERIFY2(near(chipFill(chip), Qt::black, 30), qPrintable(describe(chipFill(chip))));
         QCOMPARE(newestShown(), requestOnTop);
+    }
+
+    void theSaveButtonWritesTheWholeLogAndSaysWhere_data()
+    {
+        QTest::addColumn<bool>("writable");
+
+        QTest::newRow("a downloads folder to be made") << true;
+        QTest::newRow("a file in the folder's place") << false;
+    }
+
+    void theSaveButtonWritesTheWholeLogAndSaysWhere()
+    {
+        QFETCH(bool, writable);
+        const QString downloads = m_dir->filePath(u"downloads"_s);
+        // Never the user's own folder.
+        QVERIFY(pointDownloadsAt(downloads));
+        if (!writable) {
+            QFile occupant(downloads);
+            QVERIFY(occupant.open(QIODevice::WriteOnly));
+        }
+        QTRY_COMPARE(listed(), 2);
+
+        tap(u"logsSave"_s);
+        QTRY_VERIFY(item(u"alertTitle"_s));
+        auto *overlays = qobject_cast<LogicalScreenOverlayStack *>(item(u"overlays"_s));
+        QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
+        keepGrab(m_view->grabWindow(), u"screen-logs-save-"_s + QTest::currentDataTag());
+        const QString title = item(u"alertTitle"_s)->property("text").toString();
+        const QString message = item(u"alertMessage"_s)->property("text").toString();
+        QVERIFY(item(u"alertMessage"_s)->isVisible());
+
+        if (!writable) {
+            QCOMPARE(title, u"ОШИБКА СОХРАНЕНИЯ"_s);
+            QCOMPARE(message, u"Не удалось создать папку "_s + QDir::toNativeSeparators(downloads));
+            QCOMPARE(loggedMessages().filter(u"Ошибка сохранения логов"_s).size(), 1);
+            QVERIFY(QFileInfo(downloads).isFile());
+        } else {
+            const QString name
+                = u"logs-"_s + QString::number(inject<Clock>()->epochMilliseconds()) + u".txt"_s;
+            const QString path = QDir::toNativeSeparators(QDir(downloads).filePath(name));
+            QCOMPARE(title, u"ЛОГИ СОХРАНЕНЫ"_s);
+            QCOMPARE(message, path);
+            QCOMPARE(loggedMessages().filter(u"Логи сохранены: "_s + path).size(), 1);
+            QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList { name });
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            // Every entry the viewer read, not only the two it lists.
+            const QString saved = QString::fromUtf8(file.readAll());
+            QCOMPARE(saved, logs()->allText());
+            QVERIFY(saved.contains(u"ToolsStorage putBool[autorun][true]\n"_s));
+            QVERIFY(saved.contains(u"Rabbit: the broker stopped delivering\n"_s));
+        }
+
+        // "OK" closes the pane over the viewer, which stays as it was.
+        tap(u"alertButton"_s);
+        QTRY_COMPARE(overlays->depth(), 0);
+        QVERIFY(m_view->rootObject()->isVisible());
+        QCOMPARE(listed(), 2);
     }
 
     void sendingAnEntrySavesItAndSaysWhere_data()
