@@ -1,9 +1,10 @@
 // Pairing a board the way staff do, in a real window on a virtual X display,
-// against the stand-in backends and a private RabbitMQ: the code typed on
-// the keypad or the keyboard, the confirmation naming the restaurant,
-// either choice of the subscription step, the home screen and the connect
-// behind it; an unknown code, a refused connect, a second submission, and
-// the reset of the service menu that ends on the connect screen again.
+// against the stand-in backends and a private RabbitMQ: the code typed and
+// erased on the keypad or the keyboard, the confirmation naming the
+// restaurant, either choice of the subscription step, the home screen and
+// the connect behind it; an unknown code, a refused connect, a second
+// submission, and the reset of the service menu that ends on the connect
+// screen again.
 
 #include "api/terminals_rest_client.h"
 #include "kiosk_window_host.h"
@@ -136,6 +137,22 @@ private:
         return attributes;
     }
 
+    // The colour of the code's underline as drawn.
+    QColor underlineColour() const
+    {
+        const QRectF underline = sceneRectOf(itemNamed(root(), u"codeUnderline"_s));
+        return m_view->grabWindow().pixelColor(
+            QPoint(int(underline.center().x()), int(underline.top())));
+    }
+
+    // The fill of a key as drawn, beside its label.
+    QColor fillOf(QQuickItem *key) const
+    {
+        const QRectF rect = sceneRectOf(key);
+        return m_view->grabWindow().pixelColor(
+            QPoint(int(rect.left()) + 8, int(rect.center().y())));
+    }
+
     // Waits until the home screen has replaced the connect screen.
     bool homeOpened()
     {
@@ -243,6 +260,45 @@ private slots:
             byGroup ? pairing.terminalGroup.id : u"disabled"_s);
         QCOMPARE(sent.value(u"Subscription.ElectronicQueue.Restaurant.Id"_s),
             byGroup ? u"disabled"_s : pairing.restaurant.id.value_or(QString()));
+    }
+
+    void theEraseKeyTakesTheLastDigit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("submitted"); // and found unknown
+        QTest::addColumn<QString>("left");
+
+        QTest::newRow("three digits") << u"123"_s << false << u"12"_s;
+        QTest::newRow("the only digit") << u"7"_s << false << QString();
+        QTest::newRow("nothing") << QString() << false << QString();
+        QTest::newRow("an unknown code") << u"999999"_s << true << u"99999"_s;
+    }
+
+    void theEraseKeyTakesTheLastDigit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, submitted);
+        QFETCH(QString, left);
+        QVERIFY(showConnect());
+        typeOnKeypad(typed);
+        if (submitted) {
+            clickNamed(u"key_accept"_s);
+            QTRY_VERIFY(dialog()->isInvalidCode());
+            QTRY_VERIFY(!dialog()->isBusy());
+            QTRY_COMPARE(underlineColour(), QColor(0xEB, 0x3D, 0x30));
+        }
+        QQuickItem *field = itemNamed(root(), u"codeField"_s);
+        QCOMPARE(field->property("text").toString(), typed);
+
+        clickNamed(u"key_erase"_s);
+        QTRY_COMPARE(field->property("text").toString(), left);
+        QCOMPARE(dialog()->code(), left);
+        // Nothing is red any more, and the accept key is red only with a code.
+        QTRY_COMPARE(underlineColour(), QColor(0x10, 0x10, 0x10));
+        QCOMPARE(field->property("color").value<QColor>(), QColor(0x10, 0x10, 0x10));
+        QTRY_COMPARE(fillOf(itemNamed(root(), u"key_accept"_s)),
+            left.isEmpty() ? QColor(0xF8, 0xF8, 0xF8) : QColor(0xFF, 0x1E, 0x1E));
+        keepGrab(m_view->grabWindow(), u"connect-erase-"_s + QTest::currentDataTag());
     }
 
     // 654321's restaurant has no id: its terminal group is what it follows.
