@@ -13,6 +13,25 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Why `text` did not get into the file `path` in `folder`, in words for
+// the staff; none once it is there.
+std::optional<QString> failureToWrite(
+    const QString &text, const QString &folder, const QString &path)
+{
+    // Without its folder a file only says "Unknown error": name the folder.
+    if (!QDir().mkpath(folder))
+        return u"Не удалось создать папку "_s + QDir::toNativeSeparators(folder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return u"Не удалось записать "_s + QDir::toNativeSeparators(path) + u": "_s
+            + file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
 QString ScreenLogsKiosk::defaultFolder()
 {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -43,14 +62,11 @@ ScreenLogsKiosk::Saved ScreenLogsKiosk::saveText(const QString &text, const QStr
     const QString directory = folder.isEmpty() ? defaultFolder() : folder;
     const QString name
         = u"logs-"_s + QString::number(inject<Clock>()->epochMilliseconds()) + u".txt"_s;
-    Saved saved { QDir::toNativeSeparators(QDir(directory).filePath(name)), std::nullopt };
-    QSaveFile file(QDir(directory).filePath(name));
-    if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly)
-        || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        saved.error = file.errorString();
+    const QString path = QDir(directory).filePath(name);
+    Saved saved { QDir::toNativeSeparators(path), failureToWrite(text, directory, path) };
+    if (saved.error)
         logE(u"Ошибка сохранения логов"_s, *saved.error);
-        return saved;
-    }
-    logI(u"Логи сохранены: "_s + saved.path);
+    else
+        logI(u"Логи сохранены: "_s + saved.path);
     return saved;
 }

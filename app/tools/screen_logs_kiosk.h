@@ -23,7 +23,7 @@ public:
     struct Saved
     {
         QString path; // where it went, or where it was to go
-        std::optional<QString> error;
+        std::optional<QString> error; // what went wrong, in words for the staff
     };
 
     // Every entry the viewer read, then the result over `view` (when

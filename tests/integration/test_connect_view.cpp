@@ -1,9 +1,10 @@
 // Pairing a board the way staff do, in a real window on a virtual X display,
-// against the stand-in backends and a private RabbitMQ: the code typed on
-// the keypad or the keyboard, the confirmation naming the restaurant, the
-// subscription step, the home screen and the connect behind it; an unknown
-// code, a refused connect, a second submission, and the reset of the
-// service menu that ends on the connect screen again.
+// against the stand-in backends and a private RabbitMQ: the code typed and
+// erased on the keypad or the keyboard, the confirmation naming the
+// restaurant, either choice of the subscription step, the home screen and
+// the connect behind it; an unknown code, a refused connect, a second
+// submission, and the reset of the service menu that ends on the connect
+// screen again.
 
 #include "api/terminals_rest_client.h"
 #include "kiosk_window_host.h"
@@ -34,6 +35,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -120,6 +122,37 @@ private:
         return count;
     }
 
+    // The attributes of the board's last connect to the terminals service.
+    QMap<QString, QString> lastConnectAttributes()
+    {
+        QJsonObject body;
+        for (const QJsonValue &request : m_linked.sim->requests()) {
+            if (request[u"method"_s] == u"PUT"_s
+                && request[u"path"_s].toString().endsWith(u"/connect"_s))
+                body = QJsonDocument::fromJson(request[u"body"_s].toString().toUtf8()).object();
+        }
+        QMap<QString, QString> attributes;
+        for (const QJsonValue &attribute : body[u"attributes"_s].toArray())
+            attributes.insert(attribute[u"key"_s].toString(), attribute[u"value"_s].toString());
+        return attributes;
+    }
+
+    // The colour of the code's underline as drawn.
+    QColor underlineColour() const
+    {
+        const QRectF underline = sceneRectOf(itemNamed(root(), u"codeUnderline"_s));
+        return m_view->grabWindow().pixelColor(
+            QPoint(int(underline.center().x()), int(underline.top())));
+    }
+
+    // The fill of a key as drawn, beside its label.
+    QColor fillOf(QQuickItem *key) const
+    {
+        const QRectF rect = sceneRectOf(key);
+        return m_view->grabWindow().pixelColor(
+            QPoint(int(rect.left()) + 8, int(rect.center().y())));
+    }
+
     // Waits until the home screen has replaced the connect screen.
     bool homeOpened()
     {
@@ -155,8 +188,18 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("pane"); // where the card stands
-        QTest::newRow("one monitor") << QSize(1920, 1080) << QRect(0, 0, 1920, 1080);
-        QTest::newRow("the middle of three") << QSize(5760, 1080) << QRect(1920, 0, 1920, 1080);
+        QTest::addColumn<QString>("choice"); // the button of the subscription step
+        QTest::addColumn<SubscriptionMode>("mode");
+        QTest::addColumn<QString>("tag"); // of the grabs
+        QTest::newRow("one monitor")
+            << QSize(1920, 1080) << QRect(0, 0, 1920, 1080) << u"restaurantButton"_s
+            << SubscriptionMode::restaurant << u"1920"_s;
+        QTest::newRow("the middle of three")
+            << QSize(5760, 1080) << QRect(1920, 0, 1920, 1080) << u"restaurantButton"_s
+            << SubscriptionMode::restaurant << u"5760"_s;
+        QTest::newRow("one monitor, by terminal group")
+            << QSize(1920, 1080) << QRect(0, 0, 1920, 1080) << u"terminalGroupButton"_s
+            << SubscriptionMode::terminalGroup << u"1920-group"_s;
     }
 
     // 123456 names a restaurant and a terminal group: the staff choose.
@@ -164,8 +207,10 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(QRect, pane);
+        QFETCH(QString, choice);
+        QFETCH(SubscriptionMode, mode);
+        QFETCH(QString, tag);
         QVERIFY(showConnect(size));
-        const QString tag = QTest::currentDataTag() == "one monitor"_L1 ? u"1920"_s : u"5760"_s;
 
         // The card stands at its base size in the middle of its pane.
         const QRectF card = sceneRectOf(itemNamed(root(), u"connectCard"_s));
@@ -189,13 +234,14 @@ private slots:
         clickNamed(u"primaryButton"_s);
         QTRY_VERIFY(itemNamed(root(), u"subscriptionStep"_s));
         keepGrab(m_view->grabWindow(), u"connect-subscription-"_s + tag);
-        clickNamed(u"restaurantButton"_s);
+        clickNamed(choice);
 
         QVERIFY(homeOpened());
         const auto payloads = inject<ServicePayloads>();
         QVERIFY(payloads->isPaired());
-        QCOMPARE(payloads->payload()->payload.terminalInfo.restaurant.name, restaurantName);
-        QCOMPARE(payloads->subscriptionMode(), SubscriptionMode::restaurant);
+        const TerminalInfo &pairing = payloads->payload()->payload.terminalInfo;
+        QCOMPARE(pairing.restaurant.name, restaurantName);
+        QCOMPARE(payloads->subscriptionMode(), mode);
         // The connect runs behind the home screen.
         QVERIFY(QTest::qWaitFor(
             [] {
@@ -207,6 +253,52 @@ private slots:
         QVERIFY(inject<ServiceRabbit>()->isListening());
         QVERIFY(!ConnectDialogController::isConnectInProgress());
         QVERIFY(!itemNamed(root(), u"dialogConnectError"_s));
+        // The service hears what the board follows, and that the other is off.
+        const bool byGroup = mode == SubscriptionMode::terminalGroup;
+        const QMap<QString, QString> sent = lastConnectAttributes();
+        QCOMPARE(sent.value(u"Subscription.ElectronicQueue.TerminalGroup.Id"_s),
+            byGroup ? pairing.terminalGroup.id : u"disabled"_s);
+        QCOMPARE(sent.value(u"Subscription.ElectronicQueue.Restaurant.Id"_s),
+            byGroup ? u"disabled"_s : pairing.restaurant.id.value_or(QString()));
+    }
+
+    void theEraseKeyTakesTheLastDigit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("submitted"); // and found unknown
+        QTest::addColumn<QString>("left");
+
+        QTest::newRow("three digits") << u"123"_s << false << u"12"_s;
+        QTest::newRow("the only digit") << u"7"_s << false << QString();
+        QTest::newRow("nothing") << QString() << false << QString();
+        QTest::newRow("an unknown code") << u"999999"_s << true << u"99999"_s;
+    }
+
+    void theEraseKeyTakesTheLastDigit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, submitted);
+        QFETCH(QString, left);
+        QVERIFY(showConnect());
+        typeOnKeypad(typed);
+        if (submitted) {
+            clickNamed(u"key_accept"_s);
+            QTRY_VERIFY(dialog()->isInvalidCode());
+            QTRY_VERIFY(!dialog()->isBusy());
+            QTRY_COMPARE(underlineColour(), QColor(0xEB, 0x3D, 0x30));
+        }
+        QQuickItem *field = itemNamed(root(), u"codeField"_s);
+        QCOMPARE(field->property("text").toString(), typed);
+
+        clickNamed(u"key_erase"_s);
+        QTRY_COMPARE(field->property("text").toString(), left);
+        QCOMPARE(dialog()->code(), left);
+        // Nothing is red any more, and the accept key is red only with a code.
+        QTRY_COMPARE(underlineColour(), QColor(0x10, 0x10, 0x10));
+        QCOMPARE(field->property("color").value<QColor>(), QColor(0x10, 0x10, 0x10));
+        QTRY_COMPARE(fillOf(itemNamed(root(), u"key_accept"_s)),
+            left.isEmpty() ? QColor(0xF8, 0xF8, 0xF8) : QColor(0xFF, 0x1E, 0x1E));
+        keepGrab(m_view->grabWindow(), u"connect-erase-"_s + QTest::currentDataTag());
     }
 
     // 654321's restaurant has no id: its terminal group is what it follows.

@@ -1,12 +1,15 @@
 // The log viewer in a real window on a virtual X display: its filter chips
 // pressed as staff press them (a tap includes or lets go, a long press
-// excludes), with what the list and the chips then show; an entry opened
-// and sent on, and what the notification over the viewer then says; and a
-// search typed in, whose matches must stay readable on every kind of row.
+// excludes), with what the list and the chips then show; the whole log
+// saved to the downloads folder, and what the pane over the viewer then
+// says; an entry opened and sent on, and what the notification over the
+// viewer then says; and a search typed in, whose matches must stay readable
+// on every kind of row.
 
 #include "open_view.h"
 #include "support/libs/logger/limited_console_output.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/screen_logs_controller.h"
 #include "support/libs/logger/tagged_logger.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/utils/file_text_sharing.h"
@@ -14,6 +17,7 @@
 #include "tools/bundled_fonts.h"
 #include "tools/tools_queue_color.h"
 #include "views/foundation/driven_clock.h"
+#include "views/home/logical_screen_overlay_stack.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -23,12 +27,14 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +95,9 @@ QRgb inkIn(const QImage &grab, const QRect &box, QRgb background)
     return ink;
 }
 
+// What a chip is to list: everything the viewer read.
+constexpr int everyEntry = -1;
+
 } // namespace
 
 class TestScreenLogsView : public QObject
@@ -99,10 +108,16 @@ private:
     std::unique_ptr<RegistryScope> m_scope;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QQuickView> m_view;
+    std::optional<QByteArray> m_configHome; // to put back after the case
 
     QQuickItem *item(const QString &name) const { return itemNamed(m_view->rootObject(), name); }
 
     int listed() const { return item(u"logList"_s)->property("count").toInt(); }
+
+    ScreenLogsModel *logs() const
+    {
+        return m_view->rootObject()->property("controller").value<ScreenLogsController *>()->logs();
+    }
 
     QPoint centreOf(const QString &name) const
     {
@@ -116,20 +131,29 @@ private:
         m_view = openView(QUrl(u"qrc:/qt/qml/Orvanta/views/service/ScreenLogs.qml"_s),
             QSize(1280, 1024), { { u"scaleFactor"_s, 0.5 } });
         QVERIFY(m_view);
-        showNotifications();
+        addBoardLayers();
         m_view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
     }
 
-    // The notifications over the viewer, as over every screen of the board.
-    void showNotifications()
+    // What the board's root view has above every screen, here above the
+    // viewer: the layer of overlays (where the viewer shows what saving
+    // did) and the notifications.
+    void addBoardLayers()
     {
         QQmlComponent component(m_view->engine());
-        component.setData("import Orvanta\nWidgetAppOverlays { anchors.fill: parent }", QUrl());
-        auto *overlays = qobject_cast<QQuickItem *>(component.beginCreate(m_view->rootContext()));
-        QVERIFY2(overlays, qPrintable(component.errorString()));
-        overlays->setParent(m_view->rootObject());
-        overlays->setParentItem(m_view->rootObject());
+        component.setData(R"(import QtQuick
+import Orvanta
+Item {
+    anchors.fill: parent
+    LogicalScreenOverlayStack { objectName: "overlays"; anchors.fill: parent }
+    WidgetAppOverlays { anchors.fill: parent }
+})",
+            QUrl());
+        auto *layers = qobject_cast<QQuickItem *>(component.beginCreate(m_view->rootContext()));
+        QVERIFY2(layers, qPrintable(component.errorString()));
+        layers->setParent(m_view->rootObject());
+        layers->setParentItem(m_view->rootObject());
         component.completeCreate();
     }
 
@@ -149,6 +173,35 @@ private:
     void tap(const QString &name)
     {
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centreOf(name));
+    }
+
+    void hold(const QString &name)
+    {
+        QTest::mousePress(m_view.get(), Qt::LeftButton, {}, centreOf(name));
+        QTest::qWait(1200);
+        QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, centreOf(name));
+    }
+
+    // The text of the top row of the list; empty when nothing is listed.
+    QString newestShown() const
+    {
+        QQuickItem *entry = entryAt(0);
+        return entry ? itemNamed(entry, u"logBody"_s)->property("text").toString() : QString();
+    }
+
+    // Points the user's downloads folder (its xdg-user-dirs entry) at
+    // `folder` for the rest of the case; false when it does not go there.
+    [[nodiscard]] bool pointDownloadsAt(const QString &folder)
+    {
+        const QString config = m_dir->filePath(u"config"_s);
+        QFile dirs(config + u"/user-dirs.dirs"_s);
+        if (!QDir().mkpath(config) || !dirs.open(QIODevice::WriteOnly))
+            return false;
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + folder.toUtf8() + "\"\n");
+        dirs.close();
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) == folder;
     }
 
     // The chip's fill as drawn, a little inside its left end.
@@ -184,6 +237,8 @@ private slots:
     {
         m_view.reset();
         deleteReleasedItems();
+        if (m_configHome)
+            qputenv("XDG_CONFIG_HOME", *std::exchange(m_configHome, std::nullopt));
         m_dir.reset();
         m_scope.reset();
     }
@@ -202,13 +257,122 @@ private slots:
         const int all = listed();
 
         // A long press excludes: the storage lines go, the chip turns red.
-        QTest::mousePress(m_view.get(), Qt::LeftButton, {}, centreOf(u"chip-ToolsStorage"_s));
-        QTest::qWait(1200);
-        QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, centreOf(u"chip-ToolsStorage"_s));
+        hold(u"chip-ToolsStorage"_s);
         QTRY_COMPARE(listed(), all - 2);
         QVERIFY2(near(chipFill(u"chip-ToolsStorage"_s), QColor(u"red"_s), 40),
             qPrintable(describe(chipFill(u"chip-ToolsStorage"_s))));
         keepGrab(m_view->grabWindow(), u"screen-logs-chips"_s);
+    }
+
+    // A press on a chip sets its filter; the same press again lets it go.
+    void aChipNarrowsOrWidensTheListUntilPressedAgain_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("rows"); // everyEntry: all the viewer read
+        QTest::addColumn<QString>("newest"); // the top row; empty: none
+        QTest::addColumn<QColor>("fill");
+
+        // The "∗" chip's empty name occurs in every entry.
+        QTest::newRow("everything tapped")
+            << u"chip-"_s << false << everyEntry
+            << u"[TestScreenLogsView.init] Rabbit: the broker stopped delivering"_s
+            << QColor(u"green"_s);
+        QTest::newRow("everything held")
+            << u"chip-"_s << true << 0 << QString() << QColor(u"red"_s);
+        QTest::newRow("storage tapped")
+            << u"chip-ToolsStorage"_s << false << 4
+            << u"[TestScreenLogsView.init] ToolsStorage putBool[autorun][true]"_s
+            << QColor(u"green"_s);
+    }
+
+    void aChipNarrowsOrWidensTheListUntilPressedAgain()
+    {
+        QFETCH(QString, chip);
+        QFETCH(bool, held);
+        QFETCH(int, rows);
+        QFETCH(QString, newest);
+        QFETCH(QColor, fill);
+        const auto press = [&] {
+            if (held)
+                hold(chip);
+            else
+                tap(chip);
+        };
+        QTRY_COMPARE(listed(), 2);
+        QVERIFY(near(chipFill(chip), Qt::black, 30));
+        const QString requestOnTop = newestShown();
+
+        press();
+        QTRY_COMPARE(listed(), rows == everyEntry ? logs()->totalCount() : rows);
+        QTRY_COMPARE(newestShown(), newest);
+        QTRY_VERIFY2(near(chipFill(chip), fill, 40), qPrintable(describe(chipFill(chip))));
+        // The requests stay included beside it.
+        QVERIFY(near(chipFill(u"chip-Request"_s), QColor(u"green"_s), 40));
+        keepGrab(m_view->grabWindow(), u"screen-logs-"_s + QTest::currentDataTag());
+
+        press();
+        QTRY_COMPARE(listed(), 2);
+        QTRY_VERIFY2(near(chipFill(chip), Qt::black, 30), qPrintable(describe(chipFill(chip))));
+        QCOMPARE(newestShown(), requestOnTop);
+    }
+
+    void theSaveButtonWritesTheWholeLogAndSaysWhere_data()
+    {
+        QTest::addColumn<bool>("writable");
+
+        QTest::newRow("a downloads folder to be made") << true;
+        QTest::newRow("a file in the folder's place") << false;
+    }
+
+    void theSaveButtonWritesTheWholeLogAndSaysWhere()
+    {
+        QFETCH(bool, writable);
+        const QString downloads = m_dir->filePath(u"downloads"_s);
+        // Never the user's own folder.
+        QVERIFY(pointDownloadsAt(downloads));
+        if (!writable) {
+            QFile occupant(downloads);
+            QVERIFY(occupant.open(QIODevice::WriteOnly));
+        }
+        QTRY_COMPARE(listed(), 2);
+
+        tap(u"logsSave"_s);
+        QTRY_VERIFY(item(u"alertTitle"_s));
+        auto *overlays = qobject_cast<LogicalScreenOverlayStack *>(item(u"overlays"_s));
+        QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
+        keepGrab(m_view->grabWindow(), u"screen-logs-save-"_s + QTest::currentDataTag());
+        const QString title = item(u"alertTitle"_s)->property("text").toString();
+        const QString message = item(u"alertMessage"_s)->property("text").toString();
+        QVERIFY(item(u"alertMessage"_s)->isVisible());
+
+        if (!writable) {
+            QCOMPARE(title, u"ОШИБКА СОХРАНЕНИЯ"_s);
+            QCOMPARE(message, u"Не удалось создать папку "_s + QDir::toNativeSeparators(downloads));
+            QCOMPARE(loggedMessages().filter(u"Ошибка сохранения логов"_s).size(), 1);
+            QVERIFY(QFileInfo(downloads).isFile());
+        } else {
+            const QString name
+                = u"logs-"_s + QString::number(inject<Clock>()->epochMilliseconds()) + u".txt"_s;
+            const QString path = QDir::toNativeSeparators(QDir(downloads).filePath(name));
+            QCOMPARE(title, u"ЛОГИ СОХРАНЕНЫ"_s);
+            QCOMPARE(message, path);
+            QCOMPARE(loggedMessages().filter(u"Логи сохранены: "_s + path).size(), 1);
+            QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList { name });
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            // Every entry the viewer read, not only the two it lists.
+            const QString saved = QString::fromUtf8(file.readAll());
+            QCOMPARE(saved, logs()->allText());
+            QVERIFY(saved.contains(u"ToolsStorage putBool[autorun][true]\n"_s));
+            QVERIFY(saved.contains(u"Rabbit: the broker stopped delivering\n"_s));
+        }
+
+        // "OK" closes the pane over the viewer, which stays as it was.
+        tap(u"alertButton"_s);
+        QTRY_COMPARE(overlays->depth(), 0);
+        QVERIFY(m_view->rootObject()->isVisible());
+        QCOMPARE(listed(), 2);
     }
 
     void sendingAnEntrySavesItAndSaysWhere_data()

@@ -1,7 +1,8 @@
 // The service menu in a real window on a virtual X display: opened by a tap
 // on the clock under the second of three logical screens of the home
 // screen, it stands on that pane with the identifiers of an unpaired board,
-// and its first button returns to the board.
+// and its first button returns to the board; its launch-at-logon button
+// turns the entry on and off, and the status line above it says so.
 
 #include "configs/app_config.h"
 #include "home_store.h"
@@ -10,6 +11,7 @@
 #include "support/libs/logger/log.h"
 #include "support/libs/logger/tagged_logger.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/xdg_launch_at_startup.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "views/foundation/driven_clock.h"
@@ -17,6 +19,7 @@
 #include "window_probes.h"
 #include "xvfb_display.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -33,6 +36,17 @@ namespace {
 
 const QSize displaySize(5760, 1080);
 
+// Whether some pixel of `area` is `colour`: the cores of a text's glyphs are.
+bool drawnIn(const QImage &grab, const QRectF &area, const QColor &colour)
+{
+    const QRect pixels = area.toAlignedRect().intersected(grab.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (near(grab.pixel(x, y), colour, 8))
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TestServiceMenuView : public QObject
@@ -45,6 +59,18 @@ private:
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *root() const { return m_view->rootObject(); }
+
+    void click(QQuickItem *item)
+    {
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRectOf(item).center().toPoint());
+    }
+
+    // The launch-at-logon entry of the case's own autostart folder.
+    QString autostartEntry() const
+    {
+        return m_cacheDir->filePath(u"autostart/"_s)
+            + QString::fromLatin1(XdgLaunchAtStartup::fileName);
+    }
 
     // The board's root view with the home screen on its navigator.
     bool showHome()
@@ -68,6 +94,11 @@ private slots:
         m_cacheDir = std::make_unique<QTemporaryDir>();
         HomeStore::registerServices(m_cacheDir->path(),
             std::make_shared<DrivenClock>(QDateTime(QDate(2026, 6, 10), QTime(9, 0))));
+        // Launch at logon in a folder of the case's own, never the user's.
+        auto &registry = ServiceRegistry::instance();
+        registry.unregister<LaunchAtStartup>();
+        registry.registerSingleton<LaunchAtStartup>(
+            std::make_shared<XdgLaunchAtStartup>(m_cacheDir->filePath(u"autostart"_s)));
     }
 
     void cleanup()
@@ -114,6 +145,46 @@ private slots:
             sceneRectOf(itemNamed(menu, u"backToBoard"_s)).center().toPoint());
         QTRY_COMPARE(overlays->depth(), 0);
         QVERIFY(itemNamed(root(), u"ScreenHome"_s)->isVisible());
+    }
+
+    void theAutorunButtonTurnsLaunchAtLogonOnAndOff()
+    {
+        struct State
+        {
+            QString status;
+            QString button;
+            QColor ink;
+            bool entry;
+        };
+        const State off { u"Автозапуск: выключен"_s, u"Включить автозапуск"_s,
+            QColor(0xF4, 0x43, 0x36), false };
+        const State on { u"Автозапуск: включён"_s, u"Выключить автозапуск"_s,
+            QColor(0x4C, 0xAF, 0x50), true };
+        QVERIFY(showHome());
+        click(itemsNamed(root(), u"time"_s).first());
+        QTRY_VERIFY(itemNamed(root(), u"autorunButton"_s));
+        QQuickItem *status = itemNamed(root(), u"autorunStatus"_s);
+        QQuickItem *button = itemNamed(root(), u"autorunButton"_s);
+        auto *overlays
+            = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
+        QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
+
+        // Off at first; each press turns it over, and the line says so in
+        // its colour.
+        const QList<State> states { off, on, off };
+        for (qsizetype press = 0; press < states.size(); ++press) {
+            const State &state = states[press];
+            if (press > 0)
+                click(button);
+            QTRY_COMPARE(status->property("text").toString(), state.status);
+            QCOMPARE(button->property("label").toString(), state.button);
+            QTRY_VERIFY(button->property("active").toBool());
+            QCOMPARE(QFileInfo::exists(autostartEntry()), state.entry);
+            const QImage grab = m_view->grabWindow();
+            keepGrab(grab, u"service-menu-autorun-"_s + QString::number(press));
+            QVERIFY(drawnIn(grab, sceneRectOf(status), state.ink));
+            QVERIFY(!drawnIn(grab, sceneRectOf(status), (state.entry ? off : on).ink));
+        }
     }
 
     void theLogViewerFindsARequestAndShowsItsParts()

@@ -261,7 +261,9 @@ private slots:
         // A folder that cannot be made is reported, not thrown.
         const ScreenLogsKiosk::Saved failed
             = ScreenLogsKiosk::saveText(u"x"_s, saved.path + u"/inside-a-file"_s);
-        QVERIFY(failed.error);
+        QCOMPARE(failed.error.value_or(QString()),
+            u"Не удалось создать папку "_s
+                + QDir::toNativeSeparators(saved.path + u"/inside-a-file"_s));
         QCOMPARE(loggedMessages().filter(u"Ошибка сохранения логов"_s).size(), 1);
     }
 
