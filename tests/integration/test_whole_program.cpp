@@ -330,8 +330,10 @@ private slots:
 
         QVERIFY(tap(u"logsSearch"_s));
         QVERIFY(m_board->press(u"ctrl+a"_s));
-        QVERIFY(m_board->type(u"upload успешен"_s));
-        QTRY_VERIFY(allShownTexts(u"logBody"_s, u"upload успешен"_s));
+        // (Latin letters only: xdotool types others through a key it remaps
+        // for each, which a busy client can read before the remapping.)
+        QVERIFY(m_board->type(u"config: upload"_s));
+        QTRY_VERIFY(allShownTexts(u"logBody"_s, u"config: upload"_s));
         QVERIFY(tap(u"logBody"_s));
         QVERIFY(tap(u"copyEntry"_s));
         QTRY_COMPARE(shownNamed(u"notificationText"_s).value(0).texts,
@@ -344,7 +346,7 @@ private slots:
         grab(u"logs-entry-saved"_s);
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        QVERIFY(file.readAll().contains("eq local config: upload успешен"));
+        QVERIFY(file.readAll().contains("eq local config: upload"));
 
         // The notification lies over the tools row; a tap puts it away.
         QVERIFY(tap(u"notificationText"_s));
