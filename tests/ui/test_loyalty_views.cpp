@@ -2,6 +2,7 @@
 // display: the code reads back with a decoder, is tinted over whatever lies
 // behind it, and the plaque's geometry follows the height of its box.
 
+#include "code_reader.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "views/loyalty/barcode_matrix.h"
@@ -11,13 +12,10 @@
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -29,23 +27,6 @@ namespace {
 const QColor backdrop(0xFF, 0xE9, 0xA8);
 const QColor ink(0x1B, 0x3A, 0x8C);
 const QColor windowColor(0x20, 0x20, 0x20);
-
-// What zbarimg reads in the picture; empty when it finds no code.
-QString decode(const QImage &image)
-{
-    const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
-    if (zbarimg.isEmpty())
-        return u"(zbarimg is not installed: scripts/install-deps)"_s;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"code.png"_s);
-    if (!image.save(path))
-        return u"(the grab could not be saved)"_s;
-    QProcess process;
-    process.start(zbarimg, { u"--raw"_s, u"-q"_s, path });
-    if (!process.waitForFinished(30000))
-        return u"(zbarimg did not finish)"_s;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // How many pixels of the area have exactly the colour.
 int pixelsOf(const QImage &image, const QRect &area, const QColor &color)
@@ -162,12 +143,12 @@ private slots:
         QVERIFY(barcode->moduleCount() > 0);
         const QImage image = grab();
         keepGrab(image, u"barcode"_s);
-        QCOMPARE(decode(image), link);
+        QCOMPARE(readCode(image), link);
 
         // A new link is a new code.
         const QString other = u"https://club.example/другой"_s;
         barcode->setValue(other);
-        QCOMPARE(decode(grab()), other);
+        QCOMPARE(readCode(grab()), other);
     }
 
     // The dark modules take the colour, the light ones show the rectangle
@@ -315,7 +296,7 @@ private slots:
         // Light modules on the dark plaque: read inverted, as phone scanners do.
         QImage inverted = image.copy(box.toAlignedRect());
         inverted.invertPixels();
-        QCOMPARE(decode(inverted), config.qrLink);
+        QCOMPARE(readCode(inverted), config.qrLink);
     }
 
     // A plaque narrower than it is tall keeps the whole code inside it,
@@ -360,7 +341,7 @@ private slots:
 
         QImage inverted = image.copy(box.toAlignedRect());
         inverted.invertPixels();
-        QCOMPARE(decode(inverted), config.qrLink);
+        QCOMPARE(readCode(inverted), config.qrLink);
     }
 };
 
