@@ -364,8 +364,8 @@ private slots:
         }
         // Half in progress, half ready.
         const int inWork = (count + 1) / 2;
-        auto *board = showBoard(orders(1, inWork),
-            orders(inWork + 1, count, QueueOrderStatus::ready), loyalty, pane);
+        auto *board = showBoard(
+            orders(1, inWork), orders(inWork + 1, count, QueueOrderStatus::ready), loyalty, pane);
         QVERIFY(board);
         QTRY_COMPARE(
             cardIds(u"inWorkColumn"_s).size() + cardIds(u"readyColumn"_s).size() > 0, true);

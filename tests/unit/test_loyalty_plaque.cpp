@@ -248,8 +248,7 @@ private slots:
 
         QTest::newRow("nominal") << 716.0 << 370.0 << 270.0;
         QTest::newRow("just as wide as tall") << 370.0 << 370.0 << 270.0;
-        QTest::newRow("narrower than tall: the width inside the insets")
-            << 300.0 << 370.0 << 200.0;
+        QTest::newRow("narrower than tall: the width inside the insets") << 300.0 << 370.0 << 200.0;
         QTest::newRow("a half-height panel") << 120.0 << 185.0 << 70.0;
         QTest::newRow("narrower than the insets") << 80.0 << 370.0 << 0.0;
         QTest::newRow("no finite width: the height decides") << infinity << 370.0 << 270.0;

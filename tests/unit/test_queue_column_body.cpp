@@ -146,14 +146,14 @@ private:
         return boxes;
     }
 
-    static void expectCardsClearOfThePlaque(
-        QueueColumnBodyController &body, const QRectF &bodyRect)
+    static void expectCardsClearOfThePlaque(QueueColumnBodyController &body, const QRectF &bodyRect)
     {
         const QRectF area = body.cardArea().adjusted(-0.01, -0.01, 0.01, 0.01);
         const QList<QRectF> boxes = cardBoxesOfAllPages(body);
         QVERIFY(!boxes.isEmpty());
         for (const QRectF &box : boxes) {
-            QVERIFY2(area.contains(box), qPrintable(describe(box) + u" leaves "_s + describe(area)));
+            QVERIFY2(
+                area.contains(box), qPrintable(describe(box) + u" leaves "_s + describe(area)));
             if (body.plaqueShown())
                 QVERIFY2(!box.intersects(body.plaqueRect()),
                     qPrintable(describe(box) + u" on the plaque "_s + describe(body.plaqueRect())));

@@ -385,8 +385,8 @@ private slots:
         QTest::addColumn<double>("columnWidth");
 
         // Seven plain rows end at 1055; ten would reach 1520.
-        QTest::newRow("seven rows a column") << orders(25) << 1055.0 << 600.0
-                                             << QList<int> { 7, 7, 7, 4 } << 290.0;
+        QTest::newRow("seven rows a column")
+            << orders(25) << 1055.0 << 600.0 << QList<int> { 7, 7, 7, 4 } << 290.0;
         QTest::newRow("the count still cuts at ten")
             << orders(12) << 2000.0 << 600.0 << QList<int> { 10, 2 } << 290.0;
         QTest::newRow("one column is the whole width")

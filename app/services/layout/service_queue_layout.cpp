@@ -183,8 +183,8 @@ std::vector<const QueueOrder *> sortedByNumber(const QList<QueueOrder> &orders)
 }
 
 // Side by side: with a single packed column, the card column is as wide as the area.
-QueueColumnLayout sideBySide(const QueueLayoutMetrics &metrics, QList<QList<QueueOrder>> columns,
-    int count, double width)
+QueueColumnLayout sideBySide(
+    const QueueLayoutMetrics &metrics, QList<QList<QueueOrder>> columns, int count, double width)
 {
     QueueColumnLayout result;
     result.columns = std::move(columns);
