@@ -2,6 +2,7 @@
 // display: the code reads back with a decoder, is tinted over whatever lies
 // behind it, and the plaque's geometry follows the height of its box.
 
+#include "code_reader.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "views/loyalty/barcode_matrix.h"
@@ -11,13 +12,10 @@
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -29,23 +27,6 @@ namespace {
 const QColor backdrop(0xFF, 0xE9, 0xA8);
 const QColor ink(0x1B, 0x3A, 0x8C);
 const QColor windowColor(0x20, 0x20, 0x20);
-
-// What zbarimg reads in the picture; empty when it finds no code.
-QString decode(const QImage &image)
-{
-    const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
-    if (zbarimg.isEmpty())
-        return u"(zbarimg is not installed: scripts/install-deps)"_s;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"code.png"_s);
-    if (!image.save(path))
-        return u"(the grab could not be saved)"_s;
-    QProcess process;
-    process.start(zbarimg, { u"--raw"_s, u"-q"_s, path });
-    if (!process.waitForFinished(30000))
-        return u"(zbarimg did not finish)"_s;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // How many pixels of the area have exactly the colour.
 int pixelsOf(const QImage &image, const QRect &area, const QColor &color)
@@ -120,13 +101,14 @@ private:
         return scene ? scene->findChild<WidgetBarcode *>(u"barcode"_s) : nullptr;
     }
 
-    QQuickItem *showPlaque(const LoyaltyConfig &config, double scale, double boxHeight)
+    QQuickItem *showPlaque(
+        const LoyaltyConfig &config, double scale, double boxHeight, double units = 716)
     {
         QQmlComponent component(
             m_engine.get(), QUrl(u"qrc:/qt/qml/Orvanta/views/loyalty/WidgetLoyaltyPlaque.qml"_s));
         return show(component,
             { { u"config"_s, QVariant::fromValue(config) }, { u"scaleFactor"_s, scale },
-                { u"x"_s, 40 }, { u"y"_s, 30 }, { u"width"_s, 716 * scale },
+                { u"x"_s, 40 }, { u"y"_s, 30 }, { u"width"_s, units * scale },
                 { u"height"_s, boxHeight } },
             QSize(qCeil(716 * scale) + 80, qCeil(boxHeight) + 60));
     }
@@ -161,12 +143,12 @@ private slots:
         QVERIFY(barcode->moduleCount() > 0);
         const QImage image = grab();
         keepGrab(image, u"barcode"_s);
-        QCOMPARE(decode(image), link);
+        QCOMPARE(readCode(image), link);
 
         // A new link is a new code.
         const QString other = u"https://club.example/другой"_s;
         barcode->setValue(other);
-        QCOMPARE(decode(grab()), other);
+        QCOMPARE(readCode(grab()), other);
     }
 
     // The dark modules take the colour, the light ones show the rectangle
@@ -314,7 +296,52 @@ private slots:
         // Light modules on the dark plaque: read inverted, as phone scanners do.
         QImage inverted = image.copy(box.toAlignedRect());
         inverted.invertPixels();
-        QCOMPARE(decode(inverted), config.qrLink);
+        QCOMPARE(readCode(inverted), config.qrLink);
+    }
+
+    // A plaque narrower than it is tall keeps the whole code inside it,
+    // with the plaque around it, and the texts give up their room.
+    void aNarrowPlaqueKeepsItsCodeWholeAndReadable_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("units"); // the box's width in design units
+        QTest::newRow("1080-pixel pane, 430 units") << 1080.0 / 2205 << 430.0;
+        QTest::newRow("1080-pixel pane, 297 units") << 1080.0 / 2205 << 297.0;
+        QTest::newRow("1920-pixel pane, 250 units") << 1920.0 / 2205 << 250.0;
+    }
+
+    void aNarrowPlaqueKeepsItsCodeWholeAndReadable()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, units);
+        const LoyaltyConfig config = *LoyaltyConfig::fromJoinQr(
+            EqJoinQr { true, std::nullopt, std::nullopt, std::nullopt,
+                u"https://club.example/join"_s, std::nullopt, std::nullopt },
+            std::nullopt);
+        QQuickItem *plaque = showPlaque(config, scale, 370 * scale, units);
+        QVERIFY(plaque);
+        const QImage image = grab();
+        keepGrab(image, u"plaque-narrow-%1-%2"_s.arg(scale, 0, 'f', 2).arg(units));
+
+        const QRectF box = sceneRect(plaque);
+        const double inset = 50 * scale;
+        auto *qrCode = plaque->findChild<WidgetBarcode *>(u"loyaltyQrCode"_s);
+        auto *textBlock = plaque->findChild<QQuickItem *>(u"loyaltyTextBlock"_s);
+        QVERIFY(qrCode && textBlock);
+        const QRectF qr = sceneRect(qrCode);
+        const double side = std::min(270.0, units - 100.0) * scale;
+        QCOMPARE(qr.width(), side);
+        QCOMPARE(qr.height(), side);
+        QVERIFY(box.adjusted(inset, inset, -inset, -inset)
+                    .adjusted(-0.01, -0.01, 0.01, 0.01)
+                    .contains(qr));
+        QCOMPARE(qr.center().y(), box.center().y());
+        QCOMPARE(sceneRect(textBlock).width() + 1,
+            std::max(0.0, qr.left() - 60 * scale - box.left() - inset) + 1);
+
+        QImage inverted = image.copy(box.toAlignedRect());
+        inverted.invertPixels();
+        QCOMPARE(readCode(inverted), config.qrLink);
     }
 };
 

@@ -1,8 +1,10 @@
 // The queue board in a real window on a virtual X display (OpenGL through
 // Mesa's llvmpipe), driven through a scripted queue: a card flying between
 // the columns, flights in order, a snap, the ready column turning to the
-// destination's page before the travel, and layouts without overlaps.
+// destination's page before the travel, and layouts without overlaps on
+// panes of every shape, with the loyalty plaque's code readable.
 
+#include "code_reader.h"
 #include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
@@ -27,6 +29,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QSize windowSize(1920, 1080);
+// Room for the tallest pane of the tests.
+const QSize displaySize(1920, 1920);
 constexpr double designHeight = 2205;
 
 QueueOrder order(int number, QueueOrderStatus status = QueueOrderStatus::inWork, int secondsAgo = 0)
@@ -52,6 +56,15 @@ QString orderIdOf(QQuickItem *card)
     return card->property("order").value<QueueOrder>().id;
 }
 
+// The box a card stands in, as wide as the card may grow.
+QQuickItem *slotOf(QQuickItem *card)
+{
+    QQuickItem *item = card;
+    while (item && item->objectName() != u"staticCard"_s && item->objectName() != u"pageCard"_s)
+        item = item->parentItem();
+    return item ? item : card;
+}
+
 bool isCardFill(QRgb pixel)
 {
     // The default card fill, ARGB FFE4E5EE, give or take the antialiasing.
@@ -70,16 +83,16 @@ private:
     std::unique_ptr<QQuickView> m_view;
 
     QueueBoardController *showBoard(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready,
-        const QVariant &loyalty = {})
+        const QVariant &loyalty = {}, QSize pane = windowSize)
     {
         m_view = std::make_unique<QQuickView>();
         m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_view->setColor(QColor(0x20, 0x20, 0x20));
-        m_view->resize(windowSize);
+        m_view->resize(pane);
         QVariantMap properties { { u"inWorkOrders"_s, QVariant::fromValue(inWork) },
             { u"readyOrders"_s, QVariant::fromValue(ready) },
-            { u"scaleFactor"_s, windowSize.height() / designHeight },
+            { u"scaleFactor"_s, pane.height() / designHeight },
             // No page turns on the shared ticker while the test looks.
             { u"pageInterval"_s, 3600 * 1000 } };
         if (loyalty.isValid())
@@ -115,6 +128,35 @@ private:
             if (card->isVisible() && card->opacity() > 0)
                 ids << orderIdOf(card);
         return ids;
+    }
+
+    // The plaque stands in the ready column off every card, its code whole
+    // inside it, and the code reads back as the link.
+    void expectAReadablePlaqueClearOf(
+        const QList<QRectF> &cards, const QImage &image, const QString &link)
+    {
+        auto *plaqueItem = itemNamed(column(u"readyColumn"_s), u"plaque"_s);
+        QVERIFY(plaqueItem && plaqueItem->isVisible());
+        const QRectF plaqueRect = sceneRectOf(plaqueItem);
+        QVERIFY(sceneRectOf(column(u"readyColumn"_s)).contains(plaqueRect));
+        for (const QRectF &card : cards)
+            QVERIFY2(!card.intersects(plaqueRect), "a card or its slot stands on the plaque");
+        auto *code = itemNamed(plaqueItem, u"loyaltyQrCode"_s);
+        QVERIFY(code && code->property("moduleCount").toInt() > 0);
+        const QRectF codeRect = sceneRectOf(code);
+        QVERIFY2(plaqueRect.contains(codeRect), "the code sticks out of the plaque");
+        QVERIFY(codeRect.width() > 0.5 * plaqueRect.height());
+        auto *title = itemNamed(plaqueItem, u"loyaltyTitle"_s);
+        QVERIFY2(title && title->scale() > 0, "the plaque loses its title");
+
+        if (codeReaderPath().isEmpty()) {
+            std::printf("zbarimg is not installed: the code is not read back\n");
+            return;
+        }
+        // Light modules on the plaque: read inverted, as phone scanners do.
+        QImage inverted = image.copy(plaqueRect.toAlignedRect());
+        inverted.invertPixels();
+        QCOMPARE(readCode(inverted), link);
     }
 
     void setQueue(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready)
@@ -294,36 +336,49 @@ private slots:
 
     void cardsNeverOverlap_data()
     {
+        QTest::addColumn<QSize>("pane");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("plaque");
-        for (const int count : { 1, 20, 60 }) {
-            for (const bool plaque : { false, true })
-                QTest::addRow("%d orders%s", count, plaque ? " and the plaque" : "")
-                    << count << plaque;
+        const QList<QSize> panes { { 1920, 1080 }, { 1500, 1080 }, { 960, 1080 }, { 700, 1080 },
+            { 600, 1080 }, { 1080, 1920 } };
+        for (const QSize &pane : panes) {
+            for (const int count : { 1, 20, 60 }) {
+                for (const bool plaque : { false, true })
+                    QTest::addRow("%dx%d, %d orders%s", pane.width(), pane.height(), count,
+                        plaque ? " and the plaque" : "")
+                        << pane << count << plaque;
+            }
         }
     }
     void cardsNeverOverlap()
     {
+        QFETCH(QSize, pane);
         QFETCH(int, count);
         QFETCH(bool, plaque);
+        const QString link = u"https://club.example/join"_s;
         QVariant loyalty;
         if (plaque) {
             LoyaltyConfig config;
-            config.qrLink = u"https://club.example/join"_s;
+            config.qrLink = link;
             loyalty = QVariant::fromValue(config);
         }
         // Half in progress, half ready.
         const int inWork = (count + 1) / 2;
         auto *board = showBoard(
-            orders(1, inWork), orders(inWork + 1, count, QueueOrderStatus::ready), loyalty);
+            orders(1, inWork), orders(inWork + 1, count, QueueOrderStatus::ready), loyalty, pane);
         QVERIFY(board);
         QTRY_COMPARE(
             cardIds(u"inWorkColumn"_s).size() + cardIds(u"readyColumn"_s).size() > 0, true);
         QTest::qWait(700); // the cards' fade-in ends
 
         QList<QRectF> cards;
+        QList<QRectF> cardSlots;
         for (const QString &name : { u"inWorkColumn"_s, u"readyColumn"_s }) {
             const QRectF panel = sceneRectOf(column(name));
+            const QRectF cardArea = sceneRectOf(itemNamed(column(name), u"cardArea"_s));
+            for (const QString &part : { u"title"_s, u"headerIcon"_s })
+                QVERIFY2(panel.contains(sceneRectOf(itemNamed(column(name), part))),
+                    qPrintable(u"the %1 leaves its column"_s.arg(part)));
             // The cards of the shown page (the next page waits beside it, clipped).
             const QStringList shown = body(name)->publishedSlots().keys();
             for (QQuickItem *card : itemsNamed(column(name), u"orderCard"_s)) {
@@ -332,7 +387,12 @@ private slots:
                 const QRectF rect = sceneRectOf(card);
                 QVERIFY2(panel.contains(rect),
                     qPrintable(u"%1 leaves its column"_s.arg(orderIdOf(card))));
+                // The room the card may take (its slot) stays in the card area.
+                const QRectF slot = sceneRectOf(slotOf(card));
+                QVERIFY2(cardArea.adjusted(-0.5, -0.5, 0.5, 0.5).contains(slot),
+                    qPrintable(u"%1 leaves the card area"_s.arg(orderIdOf(card))));
                 cards << rect;
+                cardSlots << slot;
             }
         }
         QVERIFY(!cards.isEmpty());
@@ -340,18 +400,17 @@ private slots:
             for (qsizetype j = i + 1; j < cards.size(); ++j)
                 QVERIFY2(!cards.at(i).intersects(cards.at(j)),
                     qPrintable(u"cards %1 and %2 overlap"_s.arg(i).arg(j)));
-        if (plaque) {
-            auto *plaqueItem = column(u"readyColumn"_s)->findChild<QQuickItem *>(u"plaque"_s);
-            QVERIFY(plaqueItem && plaqueItem->isVisible());
-            const QRectF plaqueRect = sceneRectOf(plaqueItem);
-            for (const QRectF &card : std::as_const(cards))
-                QVERIFY(!card.intersects(plaqueRect));
-        }
-        keepGrab(m_view->grabWindow(),
-            u"board-%1%2"_s.arg(count).arg(plaque ? u"-plaque"_s : QString()));
+        const QImage image = m_view->grabWindow();
+        keepGrab(image,
+            u"board-%1x%2-%3%4"_s.arg(pane.width())
+                .arg(pane.height())
+                .arg(count)
+                .arg(plaque ? u"-plaque"_s : QString()));
+        if (plaque)
+            expectAReadablePlaqueClearOf(cards + cardSlots, image, link);
     }
 };
 
-XVFB_TEST_MAIN(TestQueueBoardView, windowSize)
+XVFB_TEST_MAIN(TestQueueBoardView, displaySize)
 
 #include "test_queue_board_view.moc"

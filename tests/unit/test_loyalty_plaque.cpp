@@ -240,6 +240,41 @@ private slots:
         QCOMPARE(layout.innerHeight(), innerHeight);
     }
 
+    void theCodeKeepsItsSquareInsideThePanel_data()
+    {
+        QTest::addColumn<double>("width"); // the panel's, pixels at s 1
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("side");
+
+        QTest::newRow("nominal") << 716.0 << 370.0 << 270.0;
+        QTest::newRow("just as wide as tall") << 370.0 << 370.0 << 270.0;
+        QTest::newRow("narrower than tall: the width inside the insets") << 300.0 << 370.0 << 200.0;
+        QTest::newRow("a half-height panel") << 120.0 << 185.0 << 70.0;
+        QTest::newRow("narrower than the insets") << 80.0 << 370.0 << 0.0;
+        QTest::newRow("no finite width: the height decides") << infinity << 370.0 << 270.0;
+    }
+
+    void theCodeKeepsItsSquareInsideThePanel()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, side);
+        QCOMPARE(LoyaltyPlaqueLayout::codeSideFor(width, height), side);
+
+        LoyaltyPlaqueLayout layout;
+        layout.setBoxWidth(width);
+        layout.setBoxHeight(height);
+        QCOMPARE(layout.codeSide(), side);
+        QCOMPARE(layout.gapBeforeCode(), 60.0);
+    }
+
+    // Insets of 50, the code of 270, the gap of 60 and half the code for the texts.
+    void theTextsNeedRoomBesideTheCode()
+    {
+        QCOMPARE(LoyaltyPlaqueLayout::leastWidthWithTexts(1.0), 565.0);
+        QCOMPARE(LoyaltyPlaqueLayout::leastWidthWithTexts(0.5), 282.5);
+    }
+
     void shrinkToFitNeverEnlarges_data()
     {
         QTest::addColumn<QSizeF>("natural");

@@ -3,9 +3,11 @@
 // pages and makes an order visible for the board.
 
 #include "services/layout/queue_column_layout_slots.h"
+#include "services/layout/queue_column_pagination.h"
 #include "services/layout/service_queue_layout.h"
 #include "test_support.h"
 #include "views/foundation/driven_clock.h"
+#include "views/loyalty/loyalty_plaque_layout.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_column_body_controller.h"
 #include "views/queue/queue_column_body_sizing.h"
@@ -126,6 +128,52 @@ private:
         return body.publishedSlots().value(orderId).value_or(QRectF());
     }
 
+    // The boxes of the cards of every page, in the body.
+    static QList<QRectF> cardBoxesOfAllPages(QueueColumnBodyController &body)
+    {
+        const QPointF origin = body.cardArea().topLeft();
+        QList<QRectF> boxes;
+        if (!body.sliding()) {
+            for (const auto &entry : body.staticCards()->entries())
+                boxes << entry.box.translated(origin);
+            return boxes;
+        }
+        const auto metrics = QueueLayoutMetrics::fromScale(body.scaleFactor());
+        for (int page = 0; page < body.pageCount(); ++page)
+            for (const QRectF &rect :
+                rectsOf(QueueColumnPagination::slotsForPage(body.lastLayout(), metrics, page)))
+                boxes << rect.translated(origin);
+        return boxes;
+    }
+
+    static void expectCardsClearOfThePlaque(QueueColumnBodyController &body, const QRectF &bodyRect)
+    {
+        const QRectF area = body.cardArea().adjusted(-0.01, -0.01, 0.01, 0.01);
+        const QList<QRectF> boxes = cardBoxesOfAllPages(body);
+        QVERIFY(!boxes.isEmpty());
+        for (const QRectF &box : boxes) {
+            QVERIFY2(
+                area.contains(box), qPrintable(describe(box) + u" leaves "_s + describe(area)));
+            if (body.plaqueShown())
+                QVERIFY2(!box.intersects(body.plaqueRect()),
+                    qPrintable(describe(box) + u" on the plaque "_s + describe(body.plaqueRect())));
+        }
+        if (!body.plaqueShown())
+            return;
+        const QRectF plaque = body.plaqueRect();
+        QVERIFY2(bodyRect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(plaque),
+            qPrintable(describe(plaque)));
+        QVERIFY(!plaque.intersects(body.dotRowBox()));
+        // The code keeps the whole height inside the insets.
+        QCOMPARE(LoyaltyPlaqueLayout::codeSideFor(plaque.width(), plaque.height()),
+            LoyaltyPlaqueLayout::innerHeightFor(plaque.height()));
+    }
+
+    static QString describe(const QRectF &rect)
+    {
+        return u"%1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
+
     void finishSlide(QueueColumnBodyController &body)
     {
         QVERIFY(body.slideAnimation().state() == QAbstractAnimation::Running);
@@ -167,32 +215,27 @@ private slots:
         QTest::addColumn<double>("opening");
         QTest::addColumn<QRectF>("plaque");
         QTest::addColumn<QRectF>("cardArea");
-        QTest::addColumn<bool>("clearOfPlaque");
 
         // One card column: the plaque below the cards, right-aligned, as
         // wide as the nominal 716 units allow.
         QTest::newRow("below, few orders")
             << 1 << 5 << 0.0 << int(QueueColumnBodySizing::PlaqueCase::below) << false << 0.0
-            << QRectF(1000 - 20 - 716, 1700 - 20 - 370, 716, 370) << QRectF(40, 0, 920, 1310)
-            << true;
+            << QRectF(1000 - 20 - 716, 1700 - 20 - 370, 716, 370) << QRectF(40, 0, 920, 1310);
         QTest::newRow("below, collapsing row")
             << 1 << 5 << 0.5 << int(QueueColumnBodySizing::PlaqueCase::below) << false << 0.5
-            << QRectF(1000 - 20 - 716, 1700 - 20 - 45 - 370, 716, 370) << QRectF(40, 0, 920, 1265)
-            << true;
+            << QRectF(1000 - 20 - 716, 1700 - 20 - 45 - 370, 716, 370) << QRectF(40, 0, 920, 1265);
         QTest::newRow("below, pages")
             << 1 << 30 << 0.0 << int(QueueColumnBodySizing::PlaqueCase::below) << true << 1.0
-            << QRectF(1000 - 20 - 716, 1700 - 20 - 90 - 370, 716, 370) << QRectF(40, 0, 920, 1220)
-            << false;
+            << QRectF(1000 - 20 - 716, 1700 - 20 - 90 - 370, 716, 370) << QRectF(40, 0, 920, 1220);
         // Two card columns: the plaque in the bottom-right corner, at most
         // one nominal card column (+ 20) wide: (920 - 20) / 2 + 20 - 20.
         QTest::newRow("L, few orders")
             << 2 << 5 << 0.0 << int(QueueColumnBodySizing::PlaqueCase::lShape) << false << 0.0
-            << QRectF(1000 - 20 - 450, 1700 - 20 - 370, 450, 370) << QRectF(40, 0, 920, 1680)
-            << true;
+            << QRectF(1000 - 20 - 450, 1700 - 20 - 370, 450, 370) << QRectF(40, 0, 920, 1680);
         QTest::newRow("L, pages") << 2 << 40 << 0.0
                                   << int(QueueColumnBodySizing::PlaqueCase::lShape) << true << 1.0
                                   << QRectF(1000 - 20 - 450, 1700 - 20 - 90 - 370, 450, 370)
-                                  << QRectF(40, 0, 920, 1590) << true;
+                                  << QRectF(40, 0, 920, 1590);
     }
     void sizingWithThePlaque()
     {
@@ -204,7 +247,6 @@ private slots:
         QFETCH(double, opening);
         QFETCH(QRectF, plaque);
         QFETCH(QRectF, cardArea);
-        QFETCH(bool, clearOfPlaque);
         QueueColumnBodySizing::Input input;
         input.width = wideWidth;
         input.height = tallHeight;
@@ -222,10 +264,7 @@ private slots:
         QCOMPARE(result.cardArea, cardArea);
         QCOMPARE(result.dotRowBox.height(), 90 * opening);
         QCOMPARE(result.dotRowBox.bottom(), tallHeight - 20);
-        // Beside the plaque the columns are cut short; below it only the
-        // count of ten limits a column, so full columns reach into it.
-        if (!clearOfPlaque)
-            return;
+        // Beside the plaque and above it the columns are cut short.
         for (const auto &slot : QueueColumnLayoutSlots::slotsForColumns(
                  result.layout, result.layout.columns, QueueLayoutMetrics::fromScale(1)))
             QVERIFY(!slot.rect.translated(40, 0).intersects(plaque));
@@ -402,27 +441,40 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<int>("maxColumns");
         QTest::addColumn<int>("count");
+        QTest::addColumn<double>("width");
         QTest::addColumn<int>("plaqueCase");
         QTest::addColumn<QRectF>("plaque");
-        QTest::newRow("blank link")
-            << u"  "_s << 2 << 14 << int(QueueColumnBodySizing::PlaqueCase::none) << QRectF();
-        QTest::newRow("one card column") << u"https://club.example/join"_s << 1 << 6
-                                         << int(QueueColumnBodySizing::PlaqueCase::below)
-                                         << QRectF(1000 - 20 - 716, 1700 - 20 - 370, 716, 370);
-        QTest::newRow("two card columns") << u"https://club.example/join"_s << 2 << 14
-                                          << int(QueueColumnBodySizing::PlaqueCase::lShape)
-                                          << QRectF(1000 - 20 - 450, 1700 - 20 - 370, 450, 370);
+        const QString link = u"https://club.example/join"_s;
+        QTest::newRow("blank link") << u"  "_s << 2 << 14 << wideWidth
+                                    << int(QueueColumnBodySizing::PlaqueCase::none) << QRectF();
+        QTest::newRow("one card column")
+            << link << 1 << 6 << wideWidth << int(QueueColumnBodySizing::PlaqueCase::below)
+            << QRectF(1000 - 20 - 716, 1700 - 20 - 370, 716, 370);
+        // Two card columns of (1920 - 20) / 2 = 950: the plaque fits one.
+        QTest::newRow("two card columns")
+            << link << 2 << 14 << 2000.0 << int(QueueColumnBodySizing::PlaqueCase::lShape)
+            << QRectF(2000 - 20 - 716, 1700 - 20 - 370, 716, 370);
+        // Two of 450: beside the code only 450 - 100 - 270 - 60 = 20 would be
+        // left for the texts; below the cards the plaque keeps them.
+        QTest::newRow("two card columns too narrow for the texts")
+            << link << 2 << 14 << wideWidth << int(QueueColumnBodySizing::PlaqueCase::below)
+            << QRectF(1000 - 20 - 716, 1700 - 20 - 370, 716, 370);
+        // Room for two card columns, but only one is allowed.
+        QTest::newRow("one card column allowed")
+            << link << 1 << 14 << 2000.0 << int(QueueColumnBodySizing::PlaqueCase::below)
+            << QRectF(2000 - 20 - 716, 1700 - 20 - 90 - 370, 716, 370);
     }
     void thePlaqueTakesRoomFromTheCards()
     {
         QFETCH(QString, link);
         QFETCH(int, maxColumns);
         QFETCH(int, count);
+        QFETCH(double, width);
         QFETCH(int, plaqueCase);
         QFETCH(QRectF, plaque);
         auto body = std::make_unique<QueueColumnBodyController>();
         static_cast<QQmlParserStatus &>(*body).classBegin();
-        body->setSize({ wideWidth, tallHeight });
+        body->setSize({ width, tallHeight });
         body->setMaxColumns(maxColumns);
         LoyaltyConfig config;
         config.qrLink = link;
@@ -439,6 +491,53 @@ private slots:
             QVERIFY(!rect.translated(body->cardArea().topLeft()).intersects(plaque));
     }
 
+    // Both columns of a board on panes of every shape, as the board sizes
+    // them: half the pane less the 40-unit gap, below a 250-unit header and
+    // a 50-unit gap. Every card of every page stays in its card area and off
+    // the plaque, and the plaque keeps its code whole.
+    void noCardMeetsThePlaqueOnAnyPane_data()
+    {
+        QTest::addColumn<QSize>("pane");
+        QTest::addColumn<bool>("plaque");
+        QTest::addColumn<int>("count");
+        const QList<QSize> panes { { 1920, 1080 }, { 1500, 1080 }, { 960, 1080 }, { 700, 1080 },
+            { 600, 1080 }, { 1080, 1920 } };
+        for (const QSize &pane : panes) {
+            for (const bool plaque : { false, true }) {
+                for (const int count : { 1, 20, 60 })
+                    QTest::addRow("%dx%d, %d orders%s", pane.width(), pane.height(), count,
+                        plaque ? ", plaque" : "")
+                        << pane << plaque << count;
+            }
+        }
+    }
+    void noCardMeetsThePlaqueOnAnyPane()
+    {
+        QFETCH(QSize, pane);
+        QFETCH(bool, plaque);
+        QFETCH(int, count);
+        const double s = pane.height() / 2205.0;
+        const QSizeF size((pane.width() - 40 * s) / 2, pane.height() - 300 * s);
+        for (const int maxColumns : { 3, 2 }) {
+            const bool withPlaque = plaque && maxColumns == 2;
+            auto body = std::make_unique<QueueColumnBodyController>();
+            static_cast<QQmlParserStatus &>(*body).classBegin();
+            body->setSize(size);
+            body->setScaleFactor(s);
+            body->setMaxColumns(maxColumns);
+            if (withPlaque) {
+                LoyaltyConfig config;
+                config.qrLink = u"https://club.example/join"_s;
+                body->setLoyalty(QVariant::fromValue(config));
+            }
+            body->setOrders(orders(1, count));
+            static_cast<QQmlParserStatus &>(*body).componentComplete();
+            settle();
+            QCOMPARE(body->plaqueShown(), withPlaque);
+            expectCardsClearOfThePlaque(*body, QRectF(QPointF(), size));
+        }
+    }
+
     void withThePlaqueTheDotRowCollapsesKeepingItsDots()
     {
         auto body = std::make_unique<QueueColumnBodyController>();
@@ -448,14 +547,15 @@ private slots:
         LoyaltyConfig config;
         config.qrLink = u"https://club.example/join"_s;
         body->setLoyalty(QVariant::fromValue(config));
-        body->setOrders(orders(1, 11));
+        // Above the plaque a column holds 8 cards, or 7 while the dot row is open.
+        body->setOrders(orders(1, 9));
         static_cast<QQmlParserStatus &>(*body).componentComplete();
         settle();
         QCOMPARE(body->pageCount(), 2);
         QVERIFY(body->dotsShown());
         QCOMPARE(body->dotRowBox().height(), 90.0);
 
-        body->setOrders(orders(1, 10));
+        body->setOrders(orders(1, 7));
         QCOMPARE(body->pageCount(), 1);
         QVERIFY(!body->sliding());
         QVERIFY(body->dotsShown()); // the row is still open

@@ -320,11 +320,15 @@ private slots:
             << 920.0 / 3 - 40.0 / 3
             << QList<QPointF> { { 0, 0 }, { 0, 1085 }, { 20 + 880.0 / 3, 1085 } }
             << QList<double> { 920, 880.0 / 3, 880.0 / 3 };
-        // One column only: every second column stops at the short height,
-        // the first is cut by the count alone.
+        // One column a page: every column stands beside the plaque and
+        // stops at the short height.
         QTest::newRow("one column wide falls back")
-            << orders(9) << 1055.0 << 1365.0 << 400.0 << QList<int> { 9 } << false << 400.0
+            << orders(9) << 1055.0 << 1365.0 << 400.0 << QList<int> { 7, 2 } << false << 400.0
             << QList<QPointF>() << QList<double>();
+        // Three columns a page: the third of each page stands beside the plaque.
+        QTest::newRow("three a page, the third of each stops short")
+            << orders(45) << 1055.0 << 1365.0 << 920.0 << QList<int> { 10, 10, 7, 10, 8 } << false
+            << 920.0 / 3 - 40.0 / 3 << QList<QPointF>() << QList<double>();
         QTest::newRow("too many for the band falls back")
             << orders(25) << 1055.0 << 1365.0 << 600.0 << QList<int> { 10, 7, 8 } << false << 290.0
             << QList<QPointF>() << QList<double>();
@@ -370,6 +374,50 @@ private slots:
         QCOMPARE(layout.columnWidths.value_or(QList<double>()).size(), widths.size());
         for (qsizetype i = 0; i < widths.size(); ++i)
             QVERIFY(fuzzyEqual(layout.columnWidths->at(i), widths[i]));
+    }
+
+    void aboveThePlaqueEveryColumnStopsAtTheHeight_data()
+    {
+        QTest::addColumn<QList<QueueOrder>>("input");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<double>("columnWidth");
+
+        // Seven plain rows end at 1055; ten would reach 1520.
+        QTest::newRow("seven rows a column")
+            << orders(25) << 1055.0 << 600.0 << QList<int> { 7, 7, 7, 4 } << 290.0;
+        QTest::newRow("the count still cuts at ten")
+            << orders(12) << 2000.0 << 600.0 << QList<int> { 10, 2 } << 290.0;
+        QTest::newRow("one column is the whole width")
+            << orders(5) << 1055.0 << 600.0 << QList<int> { 5 } << 600.0;
+        // A tagged slot of row 6 ends at 930 − 6 + 137 = 1061 > 1055.
+        QTest::newRow("a tagged order needs its frame's room")
+            << ordersNumbered({ u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7*"_s }) << 1055.0
+            << 600.0 << QList<int> { 6, 1 } << 290.0;
+        QTest::newRow("the first order always stays")
+            << orders(2) << 50.0 << 600.0 << QList<int> { 1, 1 } << 290.0;
+    }
+
+    void aboveThePlaqueEveryColumnStopsAtTheHeight()
+    {
+        QFETCH(QList<QueueOrder>, input);
+        QFETCH(double, height);
+        QFETCH(double, width);
+        QFETCH(QList<int>, sizes);
+        QFETCH(double, columnWidth);
+
+        const auto layout = m_engine.layoutAbovePlaque(2, m_unit, input, height, width);
+        QCOMPARE(columnSizes(layout), sizes);
+        QVERIFY(!layout.hasCustomColumnGeometry());
+        QCOMPARE(layout.visibleColumnCount, 2);
+        QVERIFY2(fuzzyEqual(layout.columnWidth, columnWidth),
+            qPrintable(QString::number(layout.columnWidth)));
+        for (const auto &slot :
+            QueueColumnLayoutSlots::slotsForColumns(layout, layout.columns, m_unit)) {
+            if (slot.rect.top() > 0)
+                QVERIFY2(slot.rect.bottom() <= height, qPrintable(slot.order.number));
+        }
     }
 
     void slotsOfPlainAndTaggedOrders()

@@ -104,6 +104,12 @@ bool overlaps(const QRectF &a, const QRectF &b)
         && a.top() < b.bottom() - epsilon && b.top() < a.bottom() - epsilon;
 }
 
+// The plaque stands in the bottom-right corner: beside the last column of every page.
+bool isBesidePlaque(qsizetype column, int perPage)
+{
+    return column % perPage == perPage - 1;
+}
+
 } // namespace
 
 class TestQueueLayoutProperties : public QObject
@@ -185,7 +191,7 @@ private:
             std::optional<double> limit; // from the column's origin
             if (layout.hasCustomColumnGeometry())
                 limit = c == 0 ? shortLimit : input.height - originY;
-            else if (input.shortHeight && c % 2 == 1)
+            else if (input.shortHeight && isBesidePlaque(c, layout.visibleColumnCount))
                 limit = shortLimit;
             for (qsizetype row = 0; row < layout.columns[c].size(); ++row, ++index) {
                 const QRectF rect = cardSlots[index].rect;

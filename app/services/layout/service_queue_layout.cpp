@@ -57,21 +57,11 @@ struct PackOptions
 {
     // Every column is cut at the maximum height.
     bool forceHeightLimit = false;
-    // Every second column (index 1, 3, …) is cut at this height.
+    // The last column of every page (the one beside the plaque in the
+    // bottom-right corner) is cut at this height.
     std::optional<double> shortColumnHeight;
+    int columnsPerPage = 1;
 };
-
-int visibleColumnCount(int maxColumns, const QueueLayoutMetrics &metrics, double width)
-{
-    if (!isUsableLength(width))
-        return 1;
-    const double fitting
-        = std::trunc((width + metrics.columnGap) / (metrics.minColumnWidth + metrics.columnGap));
-    int count = std::isnan(fitting) ? 1 : int(std::clamp(fitting, 1.0, 999.0));
-    if (maxColumns >= 1)
-        count = std::clamp(count, 1, maxColumns);
-    return count;
-}
 
 // How many orders each column takes, filling columns greedily top to bottom.
 std::vector<qsizetype> columnLengths(const QueueLayoutMetrics &metrics, OrderSequence orders,
@@ -79,8 +69,10 @@ std::vector<qsizetype> columnLengths(const QueueLayoutMetrics &metrics, OrderSeq
 {
     std::vector<qsizetype> lengths;
     qsizetype current = 0;
+    const auto perPage = size_t(std::max(1, options.columnsPerPage));
     for (const QueueOrder *order : orders) {
-        const bool cutAtShortHeight = options.shortColumnHeight && lengths.size() % 2 == 1;
+        const bool cutAtShortHeight
+            = options.shortColumnHeight && lengths.size() % perPage == perPage - 1;
         bool startsColumn = current >= ServiceQueueLayout::maxOrdersPerColumn;
         if ((options.forceHeightLimit || cutAtShortHeight) && current > 0) {
             const double limit = options.forceHeightLimit
@@ -161,9 +153,10 @@ QueueColumnLayout layoutWithLoyaltyL(const QueueLayoutMetrics &metrics, OrderSeq
         return result;
     }
 
-    // Too many columns for an L: every second column stops at the short height.
-    result.columns = packColumns(
-        metrics, sorted, height, { .forceHeightLimit = false, .shortColumnHeight = shortHeight });
+    // Too many columns for an L: the column beside the plaque on every page
+    // stops at the short height.
+    result.columns = packColumns(metrics, sorted, height,
+        { .forceHeightLimit = false, .shortColumnHeight = shortHeight, .columnsPerPage = shown });
     return result;
 }
 
@@ -172,13 +165,9 @@ double measureTextWidth(const QString &text, const QFontMetricsF &metrics)
     return std::ceil(metrics.horizontalAdvance(text));
 }
 
-} // namespace
-
-QueueColumnLayout ServiceQueueLayout::layout(int maxColumns, const QueueLayoutMetrics &metrics,
-    const QList<QueueOrder> &orders, std::optional<double> shortHeight, double height,
-    double width) const
+// By number; orders with equal numbers keep their order.
+std::vector<const QueueOrder *> sortedByNumber(const QList<QueueOrder> &orders)
 {
-    // Sorted by number; orders with equal numbers keep their order.
     std::vector<NumberKey> keys;
     keys.reserve(orders.size());
     for (const QueueOrder &order : orders)
@@ -190,19 +179,58 @@ QueueColumnLayout ServiceQueueLayout::layout(int maxColumns, const QueueLayoutMe
     std::stable_sort(sorted.begin(), sorted.end(), [&](const QueueOrder *a, const QueueOrder *b) {
         return keys[a - orders.constData()].compare(keys[b - orders.constData()]) < 0;
     });
+    return sorted;
+}
 
+// Side by side: with a single packed column, the card column is as wide as the area.
+QueueColumnLayout sideBySide(
+    const QueueLayoutMetrics &metrics, QList<QList<QueueOrder>> columns, int count, double width)
+{
+    QueueColumnLayout result;
+    result.columns = std::move(columns);
+    const int shown = result.columns.isEmpty() ? 1 : std::min(result.totalColumnCount(), count);
+    result.visibleColumnCount = count;
+    result.columnWidth = (width - metrics.columnGap * (shown - 1)) / shown;
+    return result;
+}
+
+} // namespace
+
+int ServiceQueueLayout::visibleColumnCount(
+    int maxColumns, const QueueLayoutMetrics &metrics, double width)
+{
+    if (!isUsableLength(width))
+        return 1;
+    const double fitting
+        = std::trunc((width + metrics.columnGap) / (metrics.minColumnWidth + metrics.columnGap));
+    int count = std::isnan(fitting) ? 1 : int(std::clamp(fitting, 1.0, 999.0));
+    if (maxColumns >= 1)
+        count = std::clamp(count, 1, maxColumns);
+    return count;
+}
+
+QueueColumnLayout ServiceQueueLayout::layout(int maxColumns, const QueueLayoutMetrics &metrics,
+    const QList<QueueOrder> &orders, std::optional<double> shortHeight, double height,
+    double width) const
+{
+    const std::vector<const QueueOrder *> sorted = sortedByNumber(orders);
     const int count = visibleColumnCount(maxColumns, metrics, width);
     if (shortHeight) {
         const double clamped = std::max(0.0, std::min(*shortHeight, height));
         return layoutWithLoyaltyL(metrics, sorted, count, height, width, clamped);
     }
+    return sideBySide(metrics, packColumns(metrics, sorted, height), count, width);
+}
 
-    QueueColumnLayout result;
-    result.columns = packColumns(metrics, sorted, height);
-    const int shown = result.columns.isEmpty() ? 1 : std::min(result.totalColumnCount(), count);
-    result.visibleColumnCount = count;
-    result.columnWidth = (width - metrics.columnGap * (shown - 1)) / shown;
-    return result;
+QueueColumnLayout ServiceQueueLayout::layoutAbovePlaque(int maxColumns,
+    const QueueLayoutMetrics &metrics, const QList<QueueOrder> &orders, double height,
+    double width) const
+{
+    const std::vector<const QueueOrder *> sorted = sortedByNumber(orders);
+    return sideBySide(metrics,
+        packColumns(metrics, sorted, height,
+            { .forceHeightLimit = true, .shortColumnHeight = std::nullopt, .columnsPerPage = 1 }),
+        visibleColumnCount(maxColumns, metrics, width), width);
 }
 
 int ServiceQueueLayout::compareOrderNumbers(QStringView a, QStringView b)

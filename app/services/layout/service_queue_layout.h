@@ -11,7 +11,8 @@
 // a page shows as many columns side by side as fit at 280 design units
 // each (up to the column's maximum). Beside the loyalty plaque the first
 // column may stand above the plaque at full width with the others in the
-// band beside it (an L). Keeps no state: the column body asks on every build.
+// band beside it (an L); otherwise the column beside the plaque on every
+// page stops short of it. Keeps no state: the column body asks on every build.
 //
 // Also fits guest names into the room left on a card.
 class ServiceQueueLayout
@@ -26,6 +27,14 @@ public:
     QueueColumnLayout layout(int maxColumns, const QueueLayoutMetrics &metrics,
         const QList<QueueOrder> &orders, std::optional<double> shortHeight, double height,
         double width) const;
+
+    // As layout() without a short height, but no column reaches below the
+    // height: the plaque stands under the whole card area.
+    QueueColumnLayout layoutAbovePlaque(int maxColumns, const QueueLayoutMetrics &metrics,
+        const QList<QueueOrder> &orders, double height, double width) const;
+
+    // How many card columns stand side by side in an area `width` wide.
+    static int visibleColumnCount(int maxColumns, const QueueLayoutMetrics &metrics, double width);
 
     // The order of two order numbers (negative, 0, positive), blanks around
     // them ignored: texts before "0" first (the empty one among them), then

@@ -5,8 +5,9 @@ import Orvanta
 // the plaque colour with the call to action and the two-line title on the
 // left and the QR code of the joining link on the right. It fills the box
 // its parent gives it (716 × 370 design units by default); the geometry
-// follows the box's height (LoyaltyPlaqueLayout). A configuration without
-// a link draws nothing.
+// follows the box's height (LoyaltyPlaqueLayout), and in a box too narrow
+// for both the code keeps its whole square at the cost of the texts. A
+// configuration without a link draws nothing.
 //
 // The texts are drawn in the configured family when the machine has it and
 // in the bundled Inter otherwise (LoyaltyConfig.drawnFontFamily). Their
@@ -31,6 +32,7 @@ Item {
 
     LoyaltyPlaqueLayout {
         id: layout
+        boxWidth: root.width
         boxHeight: root.height
         scaleFactor: root.scaleFactor
     }
@@ -49,7 +51,7 @@ Item {
             objectName: "loyaltyTextBlock"
             x: layout.inset
             y: layout.inset
-            width: Math.max(0, qrCode.x - x - 60 * root.scaleFactor)
+            width: Math.max(0, qrCode.x - x - layout.gapBeforeCode)
             height: layout.innerHeight
 
             // The label on one line, shrunk to the block's width if needed.
@@ -145,9 +147,9 @@ Item {
             id: qrCode
             objectName: "loyaltyQrCode"
             x: panel.width - layout.inset - width
-            y: layout.inset
-            width: layout.innerHeight
-            height: layout.innerHeight
+            y: layout.inset + (layout.innerHeight - height) / 2
+            width: layout.codeSide
+            height: layout.codeSide
             value: root.config.qrLink
             color: root.config.plaqueTextColor
         }

@@ -12,6 +12,9 @@ LoyaltyPlaqueLayout::LoyaltyPlaqueLayout(QObject *parent)
         [this] { return textFactorFor(m_panelHeight.value(), m_scaleFactor.value()); });
     m_inset.setBinding([this] { return insetFor(m_panelHeight.value()); });
     m_innerHeight.setBinding([this] { return innerHeightFor(m_panelHeight.value()); });
+    m_codeSide.setBinding(
+        [this] { return codeSideFor(m_boxWidth.value(), m_panelHeight.value()); });
+    m_gapBeforeCode.setBinding([this] { return codeGap * m_scaleFactor.value(); });
 }
 
 QSizeF LoyaltyPlaqueLayout::resolveSize(double scaleFactor, double availableWidth)
@@ -42,6 +45,21 @@ double LoyaltyPlaqueLayout::insetFor(double panelHeight)
 double LoyaltyPlaqueLayout::innerHeightFor(double panelHeight)
 {
     return std::clamp(panelHeight - 2.0 * insetFor(panelHeight), 0.0, std::max(0.0, panelHeight));
+}
+
+double LoyaltyPlaqueLayout::codeSideFor(double panelWidth, double panelHeight)
+{
+    const double inner = innerHeightFor(panelHeight);
+    if (!std::isfinite(panelWidth))
+        return inner;
+    return std::clamp(panelWidth - 2.0 * insetFor(panelHeight), 0.0, inner);
+}
+
+double LoyaltyPlaqueLayout::leastWidthWithTexts(double scaleFactor)
+{
+    const double inset = insetFor(nominalHeight);
+    const double code = innerHeightFor(nominalHeight);
+    return (inset + leastTextShare * code + codeGap + code + inset) * scaleFactor;
 }
 
 double LoyaltyPlaqueLayout::shrinkToFit(const QSizeF &natural, const QSizeF &available)

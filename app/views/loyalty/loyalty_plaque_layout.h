@@ -13,13 +13,22 @@
 // `textFactor` = H / (370 × s) of their design size (at most 1), and the
 // panel keeps its contents `inset` = 50 / 370 × H from its edges, which is
 // also its corner radius, leaving `innerHeight` for the text block and the
-// QR code square.
+// QR code square. In a box narrower than it is tall the square shrinks to
+// the width inside the insets (`codeSide`), so the code stays whole with
+// the plaque around it as its quiet zone; the texts take what is left.
 //
-//     LoyaltyPlaqueLayout { id: layout; boxHeight: root.height; scaleFactor: scale.factor }
+//     LoyaltyPlaqueLayout {
+//         id: layout
+//         boxWidth: root.width
+//         boxHeight: root.height
+//         scaleFactor: scale.factor
+//     }
 class LoyaltyPlaqueLayout : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(qreal boxWidth READ boxWidth WRITE setBoxWidth NOTIFY boxWidthChanged BINDABLE
+            bindableBoxWidth)
     Q_PROPERTY(qreal boxHeight READ boxHeight WRITE setBoxHeight NOTIFY boxHeightChanged BINDABLE
             bindableBoxHeight)
     Q_PROPERTY(qreal scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY scaleFactorChanged
@@ -31,6 +40,9 @@ class LoyaltyPlaqueLayout : public QObject
     Q_PROPERTY(qreal inset READ inset NOTIFY insetChanged BINDABLE bindableInset)
     Q_PROPERTY(
         qreal innerHeight READ innerHeight NOTIFY innerHeightChanged BINDABLE bindableInnerHeight)
+    Q_PROPERTY(qreal codeSide READ codeSide NOTIFY codeSideChanged BINDABLE bindableCodeSide)
+    Q_PROPERTY(qreal gapBeforeCode READ gapBeforeCode NOTIFY gapBeforeCodeChanged BINDABLE
+            bindableGapBeforeCode)
 
 public:
     static constexpr double nominalWidth = 716.0;
@@ -38,6 +50,10 @@ public:
     // Room the column keeps beside the plaque.
     static constexpr double sideRoom = 20.0;
     static constexpr double insetRatio = 0.13513513513513514; // 50 / 370
+    static constexpr double codeGap = 60.0;
+    // The texts beside a code of the nominal height need at least this
+    // share of the code's side to stay readable.
+    static constexpr double leastTextShare = 0.5;
 
     explicit LoyaltyPlaqueLayout(QObject *parent = nullptr);
 
@@ -51,6 +67,11 @@ public:
     static double textFactorFor(double panelHeight, double scaleFactor);
     static double insetFor(double panelHeight);
     static double innerHeightFor(double panelHeight);
+    // The side of the code's square in a panel of that size.
+    static double codeSideFor(double panelWidth, double panelHeight);
+    // The narrowest plaque of the nominal height that still shows its texts
+    // beside the code; a narrower one is left with the code alone.
+    static double leastWidthWithTexts(double scaleFactor);
 
     // The factor that shrinks content of the natural size to fit the
     // available one; never above 1 (content is never enlarged). An
@@ -69,6 +90,10 @@ public:
         return baselineFor(lineHeight, ascent, descent);
     }
 
+    qreal boxWidth() const { return m_boxWidth.value(); }
+    void setBoxWidth(qreal width) { m_boxWidth.setValue(width); }
+    QBindable<qreal> bindableBoxWidth() { return &m_boxWidth; }
+
     qreal boxHeight() const { return m_boxHeight.value(); }
     void setBoxHeight(qreal height) { m_boxHeight.setValue(height); }
     QBindable<qreal> bindableBoxHeight() { return &m_boxHeight; }
@@ -85,16 +110,25 @@ public:
     QBindable<qreal> bindableInset() const { return &m_inset; }
     qreal innerHeight() const { return m_innerHeight.value(); }
     QBindable<qreal> bindableInnerHeight() const { return &m_innerHeight; }
+    qreal codeSide() const { return m_codeSide.value(); }
+    QBindable<qreal> bindableCodeSide() const { return &m_codeSide; }
+    qreal gapBeforeCode() const { return m_gapBeforeCode.value(); }
+    QBindable<qreal> bindableGapBeforeCode() const { return &m_gapBeforeCode; }
 
 signals:
+    void boxWidthChanged();
     void boxHeightChanged();
     void scaleFactorChanged();
     void panelHeightChanged();
     void textFactorChanged();
     void insetChanged();
     void innerHeightChanged();
+    void codeSideChanged();
+    void gapBeforeCodeChanged();
 
 private:
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(LoyaltyPlaqueLayout, qreal, m_boxWidth,
+        std::numeric_limits<qreal>::infinity(), &LoyaltyPlaqueLayout::boxWidthChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(LoyaltyPlaqueLayout, qreal, m_boxHeight,
         std::numeric_limits<qreal>::infinity(), &LoyaltyPlaqueLayout::boxHeightChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(
@@ -107,4 +141,8 @@ private:
         LoyaltyPlaqueLayout, qreal, m_inset, &LoyaltyPlaqueLayout::insetChanged)
     Q_OBJECT_BINDABLE_PROPERTY(
         LoyaltyPlaqueLayout, qreal, m_innerHeight, &LoyaltyPlaqueLayout::innerHeightChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(
+        LoyaltyPlaqueLayout, qreal, m_codeSide, &LoyaltyPlaqueLayout::codeSideChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(
+        LoyaltyPlaqueLayout, qreal, m_gapBeforeCode, &LoyaltyPlaqueLayout::gapBeforeCodeChanged)
 };

@@ -237,6 +237,7 @@ void QueueColumnBodyController::build()
     input.maxColumns = m_maxColumns;
     input.orders = ordersForLayout();
     input.plaqueSize = plaqueSizer();
+    input.plaqueLeastWidth = LoyaltyPlaqueLayout::leastWidthWithTexts(m_scale);
     input.rowOpening = paginatorCurve();
     m_sizing = QueueColumnBodySizing::resolve(*m_layoutService, input);
     ensurePaginatorSlot(m_sizing.paginated);

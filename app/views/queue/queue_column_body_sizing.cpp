@@ -22,6 +22,24 @@ struct Frame
         return service.layout(
             input.maxColumns, metrics, input.orders, shortHeight, std::max(0.0, height), cardWidth);
     }
+
+    QueueColumnLayout packAbovePlaque(double height) const
+    {
+        return service.layoutAbovePlaque(
+            input.maxColumns, metrics, input.orders, std::max(0.0, height), cardWidth);
+    }
+
+    int shownColumns() const
+    {
+        return ServiceQueueLayout::visibleColumnCount(input.maxColumns, metrics, cardWidth);
+    }
+
+    // At most one of the shown card columns wide (with the room beside it).
+    QSizeF plaqueInCornerSize(int columns) const
+    {
+        const double columnWidth = (cardWidth - metrics.columnGap * (columns - 1)) / columns;
+        return input.plaqueSize(columnWidth + 20 * s);
+    }
 };
 
 // The collapsible row at the bottom, above a 20-unit margin: 10 units, then
@@ -59,9 +77,9 @@ Result plaqueBelow(const Frame &frame)
     result.plaqueCase = PlaqueCase::below;
     const QSizeF plaque = input.plaqueSize(input.width - 20 * s);
     const double cardHeight = frame.baseHeight - (plaque.height() + 20 * s);
-    result.paginated = frame.pack(cardHeight).needsPagination();
+    result.paginated = frame.packAbovePlaque(cardHeight).needsPagination();
     result.rowOpening = result.paginated ? 1.0 : input.rowOpening;
-    result.layout = frame.pack(cardHeight - 90 * s * result.rowOpening);
+    result.layout = frame.packAbovePlaque(cardHeight - 90 * s * result.rowOpening);
     placeCollapsibleRow(frame, result);
     const double plaqueTop = result.dotRowBox.top() - plaque.height();
     result.plaque = QRectF(QPointF(input.width - 20 * s - plaque.width(), plaqueTop), plaque);
@@ -69,16 +87,12 @@ Result plaqueBelow(const Frame &frame)
     return result;
 }
 
-Result plaqueInCorner(const Frame &frame)
+Result plaqueInCorner(const Frame &frame, const QSizeF &plaque)
 {
     const double s = frame.s;
     const Input &input = frame.input;
     Result result;
     result.plaqueCase = PlaqueCase::lShape;
-    const int columns = input.maxColumns;
-    const double gap = frame.metrics.columnGap;
-    const QSizeF plaque
-        = input.plaqueSize((frame.cardWidth - gap * (columns - 1)) / columns + 20 * s);
     const double lHeight = frame.baseHeight - 20 * s;
     const auto shortOf = [&](double height) { return std::max(0.0, height - plaque.height()); };
     result.paginated = frame.pack(lHeight, shortOf(lHeight)).needsPagination();
@@ -102,9 +116,16 @@ Result resolve(const ServiceQueueLayout &service, const Input &input)
         std::max(0.0, input.height - 40 * s) };
     if (!input.plaqueSize)
         return withoutPlaque(frame);
-    if (input.maxColumns < 2)
-        return plaqueBelow(frame);
-    return plaqueInCorner(frame);
+    // A narrow body shows one card column: the plaque in its corner would
+    // stand on it. Columns too narrow for the plaque's texts leave it the
+    // code alone: below the cards it keeps them.
+    const int shown = frame.shownColumns();
+    if (shown >= 2) {
+        const QSizeF plaque = frame.plaqueInCornerSize(shown);
+        if (plaque.width() >= input.plaqueLeastWidth)
+            return plaqueInCorner(frame, plaque);
+    }
+    return plaqueBelow(frame);
 }
 
 } // namespace QueueColumnBodySizing

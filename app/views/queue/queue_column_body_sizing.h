@@ -13,10 +13,12 @@ class ServiceQueueLayout;
 // How a column body of W × H shares its room between the cards, the
 // loyalty plaque and the page-dot row, and the layout of the cards in it.
 // Without a plaque the cards take the top and the dot row is always there
-// (open only when the cards need pages). With the plaque, a column of at
-// most one card column puts it below the cards; a wider one puts it into
-// the bottom-right corner of the card area, with the card columns forming
-// an L around it. There the dot row collapses when the pages go.
+// (open only when the cards need pages). With the plaque, a body that
+// shows two card columns or more, each wide enough for the plaque with its
+// texts, puts it into the bottom-right corner of the card area, with the
+// card columns forming an L around it; any other puts it below the cards,
+// across the body, and no card column reaches down to it. There the dot
+// row collapses when the pages go.
 namespace QueueColumnBodySizing {
 
 enum class PlaqueCase { none, below, lShape };
@@ -30,6 +32,8 @@ struct Input
     QList<QueueOrder> orders; // as the layout should see them
     // The plaque's size for the width available to it; empty: no plaque.
     std::function<QSizeF(double availableWidth)> plaqueSize;
+    // The narrowest plaque that may stand beside the cards.
+    double plaqueLeastWidth = 0.0;
     // How far the collapsible dot row is open (0…1), when the cards do not
     // need pages.
     double rowOpening = 0.0;
