@@ -90,8 +90,23 @@ void QueueBoardController::setOrders(QList<QueueOrder> inWork, QList<QueueOrder>
     acceptInput();
 }
 
+// QML sets the two lists one after the other. They are taken together on
+// the next turn: in between, an order that moves to the ready list is in
+// neither, and the reveal tracker would forget it.
+void QueueBoardController::scheduleAccept()
+{
+    if (m_acceptScheduled)
+        return;
+    m_acceptScheduled = true;
+    ViewFrames::postMicrotask(this, [this] {
+        if (m_acceptScheduled)
+            acceptInput();
+    });
+}
+
 void QueueBoardController::acceptInput()
 {
+    m_acceptScheduled = false;
     if (!m_complete)
         return;
     pruneLoyaltyReveal();
@@ -108,7 +123,7 @@ void QueueBoardController::setInWorkOrdersValue(const QVariant &value)
 {
     m_inWorkInput = listFromQml<QueueOrder>(value);
     emit inputChanged();
-    acceptInput();
+    scheduleAccept();
 }
 
 QVariant QueueBoardController::readyOrdersValue() const
@@ -120,7 +135,7 @@ void QueueBoardController::setReadyOrdersValue(const QVariant &value)
 {
     m_readyInput = listFromQml<QueueOrder>(value);
     emit inputChanged();
-    acceptInput();
+    scheduleAccept();
 }
 
 void QueueBoardController::setPageInterval(std::chrono::milliseconds interval)

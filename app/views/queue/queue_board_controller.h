@@ -83,8 +83,9 @@ public:
     explicit QueueBoardController(QQuickItem *parent = nullptr);
     ~QueueBoardController() override;
 
-    // New lists from the queue; the board shows them as soon as no move
-    // stands in the way.
+    // New lists from the queue, as one change; the board shows them as soon
+    // as no move stands in the way. The two list properties of QML are
+    // taken together, on the next turn of the event loop.
     void setOrders(QList<QueueOrder> inWork, QList<QueueOrder> ready);
     void setPageInterval(std::chrono::milliseconds interval);
     void setVisual(std::optional<EqVisual> visual);
@@ -159,6 +160,7 @@ private:
     QVariant displayedReadyValue() const;
     QVariant flyerOrderValue() const;
 
+    void scheduleAccept();
     void acceptInput();
     void schedulePump();
     void pump();
@@ -194,6 +196,7 @@ private:
     QueueTransitionController m_transitions;
     std::shared_ptr<ServiceCarouselSync> m_sync;
     bool m_complete = false;
+    bool m_acceptScheduled = false;
     bool m_pumpScheduled = false;
     bool m_moveCommitted = false;
     bool m_paginationPaused = false;
