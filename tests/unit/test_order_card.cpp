@@ -691,6 +691,28 @@ private slots:
         QVERIFY(!card->isFrameAnimating());
     }
 
+    // The board's flyer is made once and given each flying order as it
+    // lifts off; the tracker may not know the order (it had not finished
+    // its reveal in the column).
+    void theFlyerShowsEachOrderItIsGivenRevealed()
+    {
+        auto card = makeCard(QueueOrder(), m_tracker.get(), true);
+        settle();
+        for (const QString &number : { u"12"_s, u"13"_s }) {
+            const QueueOrder order = taggedOrder(number);
+            card->setOrder(order);
+            QCOMPARE(card->frameValue(), 1.0);
+            QCOMPARE(card->markerValue(), 1.0);
+            QCOMPARE(card->pillHeight(), 137 * 0.5);
+            QVERIFY(card->showsMarker());
+            QVERIFY(!card->isRevealTimerActive());
+            QVERIFY(m_tracker->hasRevealed(order.id));
+        }
+        m_clock->advance(1000ms);
+        QVERIFY(!card->isFrameAnimating());
+        QCOMPARE(card->markerValue(), 1.0);
+    }
+
     void aRevealMeanwhileFinishedElsewhereCompletesAtOnce()
     {
         const QueueOrder order = taggedOrder();

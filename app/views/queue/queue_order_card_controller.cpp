@@ -261,11 +261,6 @@ void QueueOrderCardController::resolveDependencies()
     if (m_initialised)
         return;
     m_initialised = true;
-    if (m_inFlight && m_order.tag) {
-        snapLoyaltyComplete();
-        markRevealed();
-        return;
-    }
     syncLoyaltyReveal(true);
 }
 
@@ -275,6 +270,14 @@ void QueueOrderCardController::syncLoyaltyReveal(bool deferNewAnim)
         return;
     if (!m_order.tag) {
         resetLoyalty();
+        return;
+    }
+    // The flyer carries a card that was on show: it keeps its frame and
+    // badge all the way.
+    if (m_inFlight) {
+        m_revealTimer.cancel();
+        snapLoyaltyComplete();
+        markRevealed();
         return;
     }
     if (!m_tracker) {
