@@ -1,16 +1,19 @@
 // The queue board in a real window on a virtual X display (OpenGL through
 // Mesa's llvmpipe), driven through a scripted queue: a card flying between
 // the columns, flights in order, a snap, the ready column turning to the
-// destination's page before the travel, and layouts without overlaps.
+// destination's page before the travel, a loyalty card that keeps its frame
+// and badge all the way, and layouts without overlaps.
 
 #include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "views/foundation/clock.h"
+#include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_column_body_controller.h"
+#include "views/queue/queue_order_card_controller.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -50,6 +53,18 @@ QList<QueueOrder> orders(int from, int to, QueueOrderStatus status = QueueOrderS
 QString orderIdOf(QQuickItem *card)
 {
     return card->property("order").value<QueueOrder>().id;
+}
+
+const QColor gold = QColor::fromRgb(0xE0, 0xA0, 0x10);
+
+QueueOrder taggedOrder(int number, QueueOrderStatus status = QueueOrderStatus::inWork)
+{
+    QueueOrder result = order(number, status);
+    OrderTag tag;
+    tag.color = gold;
+    tag.forceMarker = true;
+    result.tag = tag;
+    return result;
 }
 
 bool isCardFill(QRgb pixel)
@@ -115,6 +130,34 @@ private:
             if (card->isVisible() && card->opacity() > 0)
                 ids << orderIdOf(card);
         return ids;
+    }
+
+    // The board's waits (the lift, the landing, the delay of a reveal) move
+    // on only as the test advances the clock; animations run on the frames.
+    std::shared_ptr<DrivenClock> useDrivenClock()
+    {
+        auto &registry = ServiceRegistry::instance();
+        registry.unregister<Clock>();
+        registry.unregister<ServiceCarouselSync>();
+        auto clock = std::make_shared<DrivenClock>(QDateTime::currentDateTimeUtc());
+        registry.registerSingleton<Clock>(clock);
+        registry.registerSingleton<ServiceCarouselSync>(
+            std::make_shared<ServiceCarouselSync>(clock));
+        return clock;
+    }
+
+    // The card the column shows for the order.
+    QQuickItem *cardOf(const QString &columnName, const QString &id)
+    {
+        for (QQuickItem *card : itemsNamed(column(columnName), u"orderCard"_s))
+            if (card->isVisible() && orderIdOf(card) == id)
+                return card;
+        return nullptr;
+    }
+
+    QueueOrderCardController *controllerOf(QQuickItem *card)
+    {
+        return card->property("controller").value<QueueOrderCardController *>();
     }
 
     void setQueue(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready)
@@ -212,6 +255,110 @@ private slots:
         QTRY_COMPARE(cardIds(u"inWorkColumn"_s).size(), 4);
         QVERIFY(!cardIds(u"inWorkColumn"_s).contains(u"order-1"_s));
         keepGrab(m_view->grabWindow(), u"board-landed"_s);
+    }
+
+    // The card of a loyalty order lifts off, flies and lands with its frame
+    // and badge on: never a plain card on its way.
+    void aTaggedCardKeepsItsFrameAndBadgeAllTheWay()
+    {
+        using namespace std::chrono_literals;
+        const auto clock = useDrivenClock();
+        QList<QueueOrder> inWork { taggedOrder(1) };
+        inWork << orders(2, 5);
+        auto *board = showBoard(inWork, {});
+        QVERIFY(board);
+        const double s = windowSize.height() / designHeight;
+
+        // Its reveal in the column: 400 ms after it appeared, then the frame
+        // and the badge (300 ms each, on the frames).
+        QQuickItem *columnCard = nullptr;
+        QTRY_VERIFY((columnCard = cardOf(u"inWorkColumn"_s, u"order-1"_s)));
+        QTRY_VERIFY(controllerOf(columnCard)->isRevealTimerActive());
+        clock->advance(400ms);
+        QTRY_VERIFY_WITH_TIMEOUT(board->revealTracker()->hasRevealed(u"order-1"_s), 5000);
+
+        QQuickItem *flyer = m_view->rootObject()->findChild<QQuickItem *>(u"flyer"_s);
+        QVERIFY(flyer);
+        QQuickItem *pill = itemNamed(flyer, u"pill"_s);
+        QQuickItem *marker = itemNamed(flyer, u"marker"_s);
+        QVERIFY(pill && marker);
+
+        // Every frame drawn while the card is in flight: what stands where,
+        // and what is drawn there.
+        struct Seen
+        {
+            bool travelling;
+            double pillHeight;
+            bool markerShown;
+            double markerScale;
+            QRectF pill;
+            QRectF marker;
+            QRgb frame; // in the frame, half-way down the pill's left side
+            QRgb ring; // in the badge's ring, at its top
+            QRgb disc; // in the badge's white disc
+        };
+        QList<Seen> seen;
+        QImage liftGrab;
+        QImage travelGrab;
+        QObject watching; // the watch ends with this test, however it ends
+        connect(
+            m_view.get(), &QQuickWindow::frameSwapped, &watching,
+            [&] {
+                if (!board->flyer())
+                    return;
+                const QImage image = m_view->grabWindow();
+                const auto pixelAt = [&](QQuickItem *item, double x, double y) {
+                    return image.pixel(item->mapToScene(QPointF(x, y)).toPoint());
+                };
+                const bool travelling = board->flyer()->atTarget();
+                seen << Seen { travelling, pill->height(), marker->isVisible(), marker->scale(),
+                    sceneRectOf(pill), sceneRectOf(marker),
+                    pixelAt(pill, 6 * s, pill->height() / 2), pixelAt(marker, 45 * s, 5 * s),
+                    pixelAt(marker, 25 * s, 23 * s) };
+                (travelling ? travelGrab : liftGrab) = image;
+            },
+            Qt::QueuedConnection);
+
+        setQueue(orders(2, 5), { taggedOrder(1, QueueOrderStatus::ready) });
+        // Lifted: the card grows to 1.2 on the frames, then waits for the clock.
+        QTRY_VERIFY(board->flyer() && board->flyer()->scale() == QueueBoardController::liftedScale);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(sceneRectOf(pill).height() - 1.2 * 137 * s) < 0.5, 5000);
+        const qsizetype liftFrames = seen.size();
+        clock->advance(QueueBoardController::liftDuration);
+        // The travel runs on the frames; then the card lands, at rest again.
+        QTRY_VERIFY_WITH_TIMEOUT(board->flyer() && board->flyer()->scale() == 1.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(sceneRectOf(pill).height() - 137 * s) < 0.5, 5000);
+        clock->advance(QueueBoardController::liftDuration);
+        QTRY_VERIFY(!board->transitions().isFlying());
+        disconnect(m_view.get(), nullptr, &watching, nullptr);
+
+        QVERIFY2(liftFrames >= 2, qPrintable(u"%1 frames of the lift"_s.arg(liftFrames)));
+        const auto travelFrames = std::count_if(
+            seen.cbegin(), seen.cend(), [](const Seen &frame) { return frame.travelling; });
+        QVERIFY2(travelFrames >= 3, qPrintable(u"%1 frames of the travel"_s.arg(travelFrames)));
+        keepGrab(liftGrab, u"board-tagged-lift"_s);
+        keepGrab(travelGrab, u"board-tagged-travel"_s);
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            const Seen &frame = seen.at(i);
+            const QString at = u" in frame %1 of %2"_s.arg(i).arg(seen.size());
+            QVERIFY2(frame.pillHeight == 137 * s, qPrintable(u"a plain pill"_s + at));
+            QVERIFY2(frame.markerShown && frame.markerScale == 1.0, qPrintable(u"no badge"_s + at));
+            // The badge over the pill's top-right corner.
+            QVERIFY2(frame.marker.contains(frame.pill.topRight() - QPointF(1, -1)),
+                qPrintable(u"the badge is off its corner"_s + at));
+            QVERIFY2(near(frame.frame, gold, 10),
+                qPrintable(u"no frame (%1)"_s.arg(describe(frame.frame)) + at));
+            QVERIFY2(near(frame.ring, gold, 10),
+                qPrintable(u"no badge ring (%1)"_s.arg(describe(frame.ring)) + at));
+            QVERIFY2(near(frame.disc, Qt::white, 10),
+                qPrintable(u"no badge disc (%1)"_s.arg(describe(frame.disc)) + at));
+        }
+
+        // Landed: the ready column shows it revealed, without a second reveal.
+        QQuickItem *landed = nullptr;
+        QTRY_VERIFY((landed = cardOf(u"readyColumn"_s, u"order-1"_s)));
+        QCOMPARE(controllerOf(landed)->markerValue(), 1.0);
+        QVERIFY(!controllerOf(landed)->isFrameAnimating());
     }
 
     void threeReadyAtOnceFlyInOrderAndNewOrdersWait()
