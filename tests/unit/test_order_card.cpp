@@ -331,7 +331,7 @@ private slots:
 
         QCOMPARE(card->fillColor(), fill);
         QCOMPARE(card->bordered(), bordered);
-        QCOMPARE(card->framed(), tagged);
+        QCOMPARE(card->geometry().framed, tagged);
         if (tagged)
             QCOMPARE(card->tagColor(), gold);
     }
@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(int(card->sourceIconKind()), kind);
         QCOMPARE(card->sourceIconPath(), path);
         QCOMPARE(card->sourceIconTinted(), tinted);
-        QCOMPARE(card->parametersWidth(), 90 * 0.5 + numberWidth(u"7"_s, 0.5));
+        QCOMPARE(card->geometry().parametersWidth, 90 * 0.5 + numberWidth(u"7"_s, 0.5));
         if (!path.isEmpty() && path.startsWith(u":/"_s))
             QVERIFY2(QFile::exists(path), qPrintable(path));
     }
@@ -607,7 +607,7 @@ private slots:
         m_clock->advance(399ms);
         QVERIFY(!card->revealStarted());
         QVERIFY(!m_tracker->layoutShowsLoyalty(order.id));
-        QCOMPARE(card->pillHeight(), 125 * 0.5);
+        QCOMPARE(card->geometry().pillHeight, 125 * 0.5);
 
         // 400 ms after the appearance: the slot grows and the frame with it.
         m_clock->advance(1ms);
@@ -618,18 +618,18 @@ private slots:
 
         card->frameAnimation().setCurrentTime(150);
         QCOMPARE(card->frameValue(), 0.5);
-        QCOMPARE(card->pillHeight(), 131 * 0.5);
-        QCOMPARE(card->frameWidth(), 6 * 0.5);
-        QVERIFY(!card->showsMarker());
+        QCOMPARE(card->geometry().pillHeight, 131 * 0.5);
+        QCOMPARE(card->geometry().frameWidth, 6 * 0.5);
+        QVERIFY(!card->geometry().showsMarker);
 
         card->frameAnimation().setCurrentTime(300);
         QCOMPARE(card->frameValue(), 1.0);
-        QCOMPARE(card->rightInset(), 54 * 0.5);
+        QCOMPARE(card->geometry().rightInset, 54 * 0.5);
         QVERIFY(card->isMarkerAnimating());
         QVERIFY(!m_tracker->hasRevealed(order.id));
 
         card->markerAnimation().setCurrentTime(150);
-        QVERIFY(card->showsMarker());
+        QVERIFY(card->geometry().showsMarker);
         QCOMPARE(card->markerValue(), 0.5);
 
         card->markerAnimation().setCurrentTime(300);
@@ -673,8 +673,8 @@ private slots:
 
         QCOMPARE(card->frameValue(), 1.0);
         QCOMPARE(card->markerValue(), 1.0);
-        QVERIFY(card->showsMarker());
-        QCOMPARE(card->pillHeight(), 137 * 0.5);
+        QVERIFY(card->geometry().showsMarker);
+        QCOMPARE(card->geometry().pillHeight, 137 * 0.5);
         QVERIFY(card->revealStarted());
         QVERIFY(!card->isRevealTimerActive());
         QVERIFY(!card->isFrameAnimating());
@@ -683,8 +683,8 @@ private slots:
             QVERIFY(m_tracker->layoutShowsLoyalty(order.id));
         }
         if (situation == u"flight") {
-            QCOMPARE(card->topOffset(), 30 * 0.5);
-            QCOMPARE(card->cardHeight(), (137 + 30) * 0.5);
+            QCOMPARE(card->geometry().topOffset, 30 * 0.5);
+            QCOMPARE(card->geometry().cardHeight, (137 + 30) * 0.5);
         }
         settle();
         m_clock->advance(2000ms);
@@ -703,8 +703,8 @@ private slots:
             card->setOrder(order);
             QCOMPARE(card->frameValue(), 1.0);
             QCOMPARE(card->markerValue(), 1.0);
-            QCOMPARE(card->pillHeight(), 137 * 0.5);
-            QVERIFY(card->showsMarker());
+            QCOMPARE(card->geometry().pillHeight, 137 * 0.5);
+            QVERIFY(card->geometry().showsMarker);
             QVERIFY(!card->isRevealTimerActive());
             QVERIFY(m_tracker->hasRevealed(order.id));
         }
@@ -742,7 +742,7 @@ private slots:
         QCOMPARE(card->markerValue(), 0.0);
         QVERIFY(!card->revealStarted());
         QVERIFY(!card->isFrameAnimating());
-        QCOMPARE(card->pillHeight(), 125 * 0.5);
+        QCOMPARE(card->geometry().pillHeight, 125 * 0.5);
 
         // Added again: its slot already shows loyalty, so it completes.
         card->setOrder(order);

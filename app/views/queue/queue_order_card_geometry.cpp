@@ -85,5 +85,46 @@ QueueOrderCardGeometry QueueOrderCardGeometry::build(const Input &input)
     g.showsMarker = tag && tag->hasMarker() && input.marker > 0;
     g.markerX = g.cardWidth - g.markerSize;
     g.markerY = g.topOffset - g.markerReserve;
+    g.placeItems(input);
     return g;
+}
+
+double QueueOrderCardGeometry::markerRoom(const QueueOrder &order, double scale)
+{
+    return order.tag && order.tag->hasMarker() ? markerDesignReserve * scale : 0.0;
+}
+
+// The rectangles QML draws, from the sizes above.
+void QueueOrderCardGeometry::placeItems(const Input &input)
+{
+    const double s = input.scale;
+    textRaise = textDesignRaise * s;
+    pill = QRectF(0, topOffset, pillWidth, pillHeight);
+    cornerRadius = cornerDesignRadius * s;
+    innerRadius = atLeastZero(cornerRadius - frameWidth);
+    borderWidth = borderDesignWidth * s;
+
+    const double guestWidth = guestText.isEmpty()
+        ? 0.0
+        : (guestDesignGap + separatorDesignWidth + guestDesignGap) * s + guestTextWidth;
+    contentRow = QRectF(frameWidth + innerLeftInset, frameWidth + rowInset,
+        parametersWidth + guestWidth, rowHeight);
+    const double iconSize = iconDesignSize * s;
+    sourceIcon = QRectF(0, (rowHeight - iconSize) / 2, iconSize, iconSize);
+    sourceIconRadius = iconDesignRadius * s;
+    const double numberLeft
+        = input.order.showSourceIcon ? (iconDesignSize + iconDesignGap) * s : 0.0;
+    number = QRectF(numberLeft, 0, numberWidth, rowHeight);
+    guest = QRectF(parametersWidth, 0, guestWidth, rowHeight);
+    separator = QRectF(guestDesignGap * s, 0, separatorDesignWidth * s, rowHeight);
+    separatorRadius = separatorDesignRadius * s;
+    guestTextBox = QRectF((guestDesignGap + separatorDesignWidth + guestDesignGap) * s, -textRaise,
+        guestTextWidth, rowHeight);
+
+    marker = QRectF(markerX, markerY, markerSize, markerSize);
+    const double ring = markerRingDesignWidth * s;
+    markerDisc = QRectF(0, 0, markerSize, markerSize).adjusted(ring, ring, -ring, -ring);
+    const double iconSide = markerIconDesignSize * s;
+    markerIcon = QRectF((markerDisc.width() - iconSide) / 2, (markerDisc.height() - iconSide) / 2,
+        iconSide, iconSide);
 }
