@@ -2,6 +2,7 @@
 
 #include "queue_board_rects.h"
 #include "queue_column_port.h"
+#include "queue_order_card_geometry.h"
 #include "services/service_carousel_sync.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
@@ -235,6 +236,21 @@ QVariant QueueBoardController::flyerOrderValue() const
     return m_flyer ? QVariant::fromValue(m_flyer->order()) : QVariant();
 }
 
+QRectF QueueBoardController::flyerBox() const
+{
+    const double room
+        = m_flyer ? QueueOrderCardGeometry::markerRoom(m_flyer->order(), m_scale) : 0.0;
+    return m_flyerRect.adjusted(0, -room, 0, 0);
+}
+
+void QueueBoardController::setScaleFactor(qreal scale)
+{
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    emit flyerRectChanged();
+}
+
 QColor QueueBoardController::flyerCardColor() const
 {
     return m_flyer ? m_flyer->cardColor().value_or(QColor()) : QColor();
@@ -458,6 +474,7 @@ void QueueBoardController::setFlyer(std::optional<QueueFlyer> flyer)
     if (m_flyer && !m_travel)
         setFlyerRect(m_flyer->atTarget() ? m_flyer->to() : m_flyer->from());
     emit flyerChanged();
+    emit flyerRectChanged(); // the box makes room for the order's badge, or not
 }
 
 void QueueBoardController::setFlyerRect(const QRectF &rect)
