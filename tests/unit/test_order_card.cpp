@@ -83,6 +83,11 @@ double textWidth(const QString &text, double s)
         QFontMetricsF(QueueOrderCardGeometry::orderTextStyle(inter(), s)).horizontalAdvance(text));
 }
 
+double numberWidthOf(const QString &number, const QFont &style)
+{
+    return ToolsOrderNumberMetrics::measureNumberWidth(inter(), {}, number, style);
+}
+
 QueueOrderCardGeometry buildGeometry(
     const QueueOrder &order, double s, double maxWidth, double frame, bool inFlight = false)
 {
@@ -297,6 +302,45 @@ private slots:
         QCOMPARE(g.guestText, QString()); // no room left beside the number
         QCOMPARE(g.pillWidth, g.room);
         QCOMPARE(g.cardWidth, maxWidth);
+    }
+
+    void aLongNumberShrinksThenShortensToFitItsPill_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<double>("maxWidth"); // design units
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("fits") << u"1000"_s << false << 600.0 << false << false;
+        QTest::newRow("tagged, a little too wide") << u"1000"_s << true << 280.0 << true << false;
+        QTest::newRow("far too wide")
+            << u"12345678901234567890"_s << false << 600.0 << true << true;
+        QTest::newRow("hardly any room") << u"1000"_s << true << 150.0 << true << true;
+    }
+    void aLongNumberShrinksThenShortensToFitItsPill()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, tagged);
+        QFETCH(double, maxWidth);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, shortened);
+        const double s = 0.4897959183673469;
+        const QueueOrder order = tagged ? taggedOrder(number) : plainOrder(number);
+        const auto g = buildGeometry(order, s, maxWidth * s, 1.0);
+
+        // Drawn inside the pill, left of its right inset.
+        QVERIFY(g.contentRow.x() + g.number.right() <= g.pillWidth - g.rightInset + 1e-9);
+        QCOMPARE(g.number.width(), numberWidthOf(g.numberText, g.numberStyle));
+        QCOMPARE(g.numberStyle.pixelSize() < g.style.pixelSize(), shrunk);
+        QVERIFY(g.numberStyle.pixelSize() >= std::lround(45 * s));
+        QCOMPARE(g.numberText != number, shortened);
+        if (shortened && !g.numberText.isEmpty()) {
+            QVERIFY(g.numberText.endsWith(u'…'));
+            QVERIFY(number.startsWith(g.numberText.chopped(1)));
+            QCOMPARE(g.numberStyle.pixelSize(), int(std::lround(45 * s)));
+        }
+        // The card keeps the width its whole number asks for, up to its slot.
+        QCOMPARE(g.pillWidth, std::min(g.room, g.numberWidth + g.leftInset + g.rightInset));
     }
 
     void fillAndBorder_data()

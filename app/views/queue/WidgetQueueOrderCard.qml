@@ -113,7 +113,7 @@ Item {
                     objectName: "number"
                     x: root.g.number.x
                     y: root.g.number.y
-                    spacing: Math.max(0, root.g.letterSpacing)
+                    spacing: Math.max(0, root.g.numberLetterSpacing)
 
                     Repeater {
                         model: controller.numberCharacters
@@ -143,8 +143,8 @@ Item {
                                 verticalAlignment: Text.AlignVCenter
                                 wrapMode: Text.NoWrap
                                 color: root.textColor
-                                font.family: root.g.style.family
-                                font.pixelSize: root.g.style.pixelSize
+                                font.family: root.g.numberStyle.family
+                                font.pixelSize: root.g.numberStyle.pixelSize
                                 font.weight: Font.DemiBold
                                 lineHeight: root.g.lineHeight
                                 lineHeightMode: Text.ProportionalHeight

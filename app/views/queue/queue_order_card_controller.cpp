@@ -394,8 +394,9 @@ void QueueOrderCardController::rebuild()
 
     QStringList characters;
     qsizetype start = 0;
-    for (const qsizetype end : TextCharacters::ends(m_order.number)) {
-        characters << m_order.number.sliced(start, end - start);
+    const QString &number = m_geometry.numberText;
+    for (const qsizetype end : TextCharacters::ends(number)) {
+        characters << number.sliced(start, end - start);
         start = end;
     }
     // The number's characters are delegates: they stay while the number does.

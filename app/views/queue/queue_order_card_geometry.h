@@ -34,6 +34,8 @@ struct QueueOrderCardGeometry
     Q_PROPERTY(QRectF sourceIcon MEMBER sourceIcon)
     Q_PROPERTY(qreal sourceIconRadius MEMBER sourceIconRadius)
     Q_PROPERTY(QRectF number MEMBER number)
+    Q_PROPERTY(QFont numberStyle MEMBER numberStyle)
+    Q_PROPERTY(qreal numberLetterSpacing MEMBER numberLetterSpacing)
     Q_PROPERTY(qreal digitSlotWidth MEMBER digitSlotWidth)
     Q_PROPERTY(QString guestText MEMBER guestText)
     Q_PROPERTY(QRectF guest MEMBER guest)
@@ -79,6 +81,8 @@ public:
     static constexpr double borderDesignWidth = 1.0;
     static constexpr double textDesignRaise = 1.0; // texts stand a unit above the row's middle
     static constexpr double fontDesignSize = 90.0;
+    static constexpr double numberMinDesignSize = 45.0; // a long number shrinks down to this
+    static inline const QString ellipsis = QStringLiteral("…");
     static constexpr double letterSpacingRatio = 0.02;
     static constexpr double lineHeight = 1.1333333333333333;
 
@@ -87,6 +91,7 @@ public:
     // The order text at scale s: 90 units, semibold, 2 % letter spacing, in
     // the family. Its size is a whole number of pixels, as texts are drawn.
     static QFont orderTextStyle(const QString &fontFamily, double scale);
+    static QFont orderTextStyleOfSize(const QString &fontFamily, int pixelSize);
 
     // How much higher and taller than its slot the box of a card stands, so
     // that its badge has room above the pill: 30 units when the order's tag
@@ -107,8 +112,14 @@ public:
     double rowInset = 0.0; // of the row inside the inner box, top and bottom
     double room = 0.0; // o
     double contentRoom = 0.0;
-    double numberWidth = 0.0;
+    double numberWidth = 0.0; // at the full size, whole
+    // The number as drawn: whole at the largest size at which it fits its
+    // room, or shortened with an ellipsis at the smallest.
+    QString numberText;
+    QFont numberStyle;
+    double numberLetterSpacing = 0.0;
     double digitSlotWidth = 0.0;
+    double drawnNumberWidth = 0.0;
     double parametersWidth = 0.0;
     double guestMaxWidth = 0.0;
     QString guestText; // empty: no guest section
@@ -145,5 +156,6 @@ public:
     bool operator==(const QueueOrderCardGeometry &) const = default;
 
 private:
+    void fitNumber(const Input &input, double numberRoom);
     void placeItems(const Input &input);
 };
