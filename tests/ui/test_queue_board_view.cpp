@@ -2,7 +2,8 @@
 // Mesa's llvmpipe), driven through a scripted queue: a card flying between
 // the columns, flights in order, a snap, the ready column turning to the
 // destination's page before the travel, a loyalty card that keeps its frame
-// and badge all the way, and layouts without overlaps.
+// and badge all the way, layouts without overlaps, and order numbers that
+// stay inside their cards at every pane width.
 
 #include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
@@ -17,6 +18,7 @@
 #include "window_probes.h"
 #include "xvfb_display.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -67,6 +69,37 @@ QueueOrder taggedOrder(int number, QueueOrderStatus status = QueueOrderStatus::i
     return result;
 }
 
+QueueOrder numbered(const QString &number, QueueOrderStatus status, bool tagged)
+{
+    QueueOrder result = taggedOrder(0, status);
+    result.id = u"%1-%2"_s.arg(status == QueueOrderStatus::ready ? u"ready"_s : u"work"_s, number);
+    result.number = number;
+    if (!tagged)
+        result.tag.reset();
+    return result;
+}
+
+// The rectangle reaches more than a pixel into the circle inside `box`
+// (the corner of a glyph's box may touch the edge of a badge: a round
+// glyph leaves no ink in its corners).
+bool overlapsDisc(const QRectF &box, const QRectF &rect)
+{
+    const QPointF centre = box.center();
+    const QPointF nearest(std::clamp(centre.x(), rect.left(), rect.right()),
+        std::clamp(centre.y(), rect.top(), rect.bottom()));
+    return QLineF(centre, nearest).length() < box.width() / 2 - 1;
+}
+
+// Where a character of a number leaves ink, in the window.
+QRectF inkOf(QQuickItem *glyph)
+{
+    const QString text = glyph->property("text").toString();
+    const QFont font = glyph->property("font").value<QFont>();
+    const QRectF tight = QFontMetricsF(font).tightBoundingRect(text);
+    const double left = (glyph->width() - glyph->property("contentWidth").toDouble()) / 2;
+    return glyph->mapRectToScene(tight.translated(left, glyph->baselineOffset()));
+}
+
 bool isCardFill(QRgb pixel)
 {
     // The default card fill, ARGB FFE4E5EE, give or take the antialiasing.
@@ -85,13 +118,13 @@ private:
     std::unique_ptr<QQuickView> m_view;
 
     QueueBoardController *showBoard(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready,
-        const QVariant &loyalty = {})
+        const QVariant &loyalty = {}, int paneWidth = windowSize.width())
     {
         m_view = std::make_unique<QQuickView>();
         m_view->engine()->addImportPath(u"qrc:/qt/qml"_s);
         m_view->setResizeMode(QQuickView::SizeRootObjectToView);
         m_view->setColor(QColor(0x20, 0x20, 0x20));
-        m_view->resize(windowSize);
+        m_view->resize(paneWidth, windowSize.height());
         QVariantMap properties { { u"inWorkOrders"_s, QVariant::fromValue(inWork) },
             { u"readyOrders"_s, QVariant::fromValue(ready) },
             { u"scaleFactor"_s, windowSize.height() / designHeight },
@@ -158,6 +191,20 @@ private:
     QueueOrderCardController *controllerOf(QQuickItem *card)
     {
         return card->property("controller").value<QueueOrderCardController *>();
+    }
+
+    // Every card of the column stands in its box, shown in full.
+    bool atRest(const QString &name)
+    {
+        for (QQuickItem *slot : itemsNamed(column(name), u"staticCard"_s)) {
+            QQuickItem *fade = itemNamed(slot, u"cardFade"_s);
+            if (slot->x() != slot->property("boxX").toDouble()
+                || slot->y() != slot->property("boxY").toDouble()
+                || slot->height() != slot->property("boxHeight").toDouble() || fade->opacity() != 1
+                || fade->scale() != 1)
+                return false;
+        }
+        return true;
     }
 
     void setQueue(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready)
@@ -437,6 +484,100 @@ private slots:
         // Cards go by number: 200 lands on the last page.
         QCOMPARE(pageAtTravel, ready->pageCount() - 1);
         keepGrab(m_view->grabWindow(), u"board-landed-on-last-page"_s);
+    }
+
+    void numbersStayInsideTheirCards_data()
+    {
+        QTest::addColumn<int>("paneWidth");
+        for (const int width : { 1920, 960, 600 })
+            QTest::addRow("%d wide", width) << width;
+    }
+    // Numbers of 1, 4, 6 and 20 digits, plain and tagged, in both columns,
+    // among as many orders as the card columns of a page hold.
+    void numbersStayInsideTheirCards()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(int, paneWidth);
+        const auto clock = useDrivenClock();
+        const QStringList plainNumbers { u"7"_s, u"1000"_s, u"123456"_s,
+            u"12345678901234567890"_s };
+        const QStringList taggedNumbers { u"8"_s, u"1001"_s, u"123457"_s,
+            u"12345678901234567891"_s };
+        const auto numbers = [&](QueueOrderStatus status, int fillers) {
+            QList<QueueOrder> list;
+            for (const QString &number : plainNumbers)
+                list << numbered(number, status, false);
+            for (const QString &number : taggedNumbers)
+                list << numbered(number, status, true);
+            for (int i = 0; i < fillers; ++i)
+                list << numbered(QString::number(500 + i), status, false);
+            return list;
+        };
+        auto *board = showBoard(numbers(QueueOrderStatus::inWork, 0),
+            numbers(QueueOrderStatus::ready, 0), {}, paneWidth);
+        QVERIFY(board);
+        // Ten cards in every card column the width shows, and no more.
+        QTRY_VERIFY(body(u"inWorkColumn"_s)->lastLayout().visibleColumnCount > 0);
+        const auto fillersOf = [&](const QString &name) {
+            return 10 * body(name)->lastLayout().visibleColumnCount - 8;
+        };
+        setQueue(numbers(QueueOrderStatus::inWork, fillersOf(u"inWorkColumn"_s)),
+            numbers(QueueOrderStatus::ready, fillersOf(u"readyColumn"_s)));
+        for (const QString &name : { u"inWorkColumn"_s, u"readyColumn"_s }) {
+            QTRY_COMPARE(body(name)->orders().size(), fillersOf(name) + 8);
+            QCOMPARE(body(name)->lastLayout().totalColumnCount(),
+                body(name)->lastLayout().visibleColumnCount);
+            QVERIFY(!body(name)->sliding());
+        }
+        // The tagged ones show their frames and badges.
+        QTRY_VERIFY(clock->pendingCalls() > 0);
+        clock->advance(400ms);
+        const auto revealed = [&] {
+            for (const QString &prefix : { u"work-"_s, u"ready-"_s })
+                for (const QString &number : taggedNumbers)
+                    if (!board->revealTracker()->hasRevealed(prefix + number))
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(revealed(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(u"inWorkColumn"_s) && atRest(u"readyColumn"_s), 5000);
+        const double s = windowSize.height() / designHeight;
+        keepGrab(m_view->grabWindow(), u"board-numbers-%1"_s.arg(paneWidth));
+
+        for (const QString &name : { u"inWorkColumn"_s, u"readyColumn"_s }) {
+            for (const QString &number : plainNumbers + taggedNumbers) {
+                const QString id = (name == u"readyColumn"_s ? u"ready-"_s : u"work-"_s) + number;
+                QQuickItem *card = cardOf(name, id);
+                QVERIFY2(card, qPrintable(id));
+                const auto &g = controllerOf(card)->geometry();
+                QQuickItem *pill = itemNamed(card, u"pill"_s);
+                QQuickItem *marker = itemNamed(card, u"marker"_s);
+                const QRectF content = sceneRectOf(pill).adjusted(g.leftInset, 0, -g.rightInset, 0);
+                QString shown;
+                for (QQuickItem *character : itemsNamed(card, u"numberCharacter"_s)) {
+                    QQuickItem *glyph = character->childItems().constFirst();
+                    shown += glyph->property("text").toString();
+                    const QRectF rect = sceneRectOf(character);
+                    const QString where = u"%1 of %2 in the %3"_s.arg(
+                        glyph->property("text").toString(), number, name);
+                    QVERIFY2(rect.left() >= content.left() - 0.01
+                            && rect.right() <= content.right() + 0.01,
+                        qPrintable(where + u" leaves its pill"_s));
+                    QVERIFY2(glyph->property("contentWidth").toDouble() <= glyph->width() + 0.5,
+                        qPrintable(where + u" is wider than its place"_s));
+                    QVERIFY2(
+                        !marker->isVisible() || !overlapsDisc(sceneRectOf(marker), inkOf(glyph)),
+                        qPrintable(where + u" is under the badge"_s));
+                    QVERIFY(glyph->property("font").value<QFont>().pixelSize() >= 45 * s - 1);
+                }
+                // The number whole, or its beginning and an ellipsis.
+                QVERIFY2(shown == number
+                        || (shown.endsWith(u'…') && number.startsWith(shown.chopped(1))),
+                    qPrintable(shown + u" for "_s + number));
+                if (number.size() <= 4)
+                    QCOMPARE(shown, number);
+            }
+        }
     }
 
     void cardsNeverOverlap_data()
