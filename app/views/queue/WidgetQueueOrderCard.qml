@@ -173,7 +173,7 @@ Item {
                     height: root.g.separator.height
                     radius: root.g.separatorRadius
                     color: root.textColor
-                    opacity: 0.5
+                    opacity: root.g.separatorOpacity
                 }
 
                 Text {

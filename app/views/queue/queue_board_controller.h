@@ -60,10 +60,9 @@ class QueueBoardController : public QQuickItem
     Q_PROPERTY(QString hiddenId READ hiddenId NOTIFY flyerChanged)
     Q_PROPERTY(bool flyerShown READ flyerShown NOTIFY flyerChanged)
     Q_PROPERTY(QVariant flyerOrder READ flyerOrderValue NOTIFY flyerChanged)
-    // Where the flyer's slot stands now, in the board.
-    Q_PROPERTY(QRectF flyerRect READ flyerRect NOTIFY flyerRectChanged)
-    // The box of the flyer's card: its slot, raised and grown by the room of
-    // the loyalty badge when the order shows one.
+    // The box of the flyer's card, in the board: where its slot stands now,
+    // raised and grown by the room of the loyalty badge when the order
+    // shows one.
     Q_PROPERTY(QRectF flyerBox READ flyerBox NOTIFY flyerRectChanged)
     Q_PROPERTY(qreal flyerScale READ flyerScale NOTIFY flyerChanged)
     Q_PROPERTY(QColor flyerTextColor READ flyerTextColor NOTIFY flyerChanged)
@@ -105,7 +104,7 @@ public:
 
     QString hiddenId() const;
     bool flyerShown() const { return m_flyer.has_value(); }
-    QRectF flyerRect() const { return m_flyerRect; }
+    QRectF flyerRect() const { return m_flyerRect; } // where the flyer's slot stands now
     QRectF flyerBox() const;
     qreal flyerScale() const { return m_flyer ? m_flyer->scale() : 1.0; }
     QColor flyerTextColor() const { return m_flyer ? m_flyer->textColor() : QColor(); }

@@ -41,6 +41,7 @@ struct QueueOrderCardGeometry
     Q_PROPERTY(QRectF guest MEMBER guest)
     Q_PROPERTY(QRectF separator MEMBER separator)
     Q_PROPERTY(qreal separatorRadius MEMBER separatorRadius)
+    Q_PROPERTY(qreal separatorOpacity MEMBER separatorOpacity)
     Q_PROPERTY(QRectF guestTextBox MEMBER guestTextBox)
     Q_PROPERTY(bool showsMarker MEMBER showsMarker)
     Q_PROPERTY(QRectF marker MEMBER marker)
@@ -77,6 +78,8 @@ public:
     static constexpr double guestDesignGap = 10.0;
     static constexpr double separatorDesignWidth = 8.0;
     static constexpr double separatorDesignRadius = 4.0;
+    static constexpr double separatorShade
+        = 0.5; // the separator is the text colour at half opacity
     static constexpr double cornerDesignRadius = 50.0;
     static constexpr double borderDesignWidth = 1.0;
     static constexpr double textDesignRaise = 1.0; // texts stand a unit above the row's middle
@@ -148,6 +151,7 @@ public:
     QRectF guest; // in the row: the separator and the name
     QRectF separator; // in the guest section
     double separatorRadius = 0.0;
+    double separatorOpacity = separatorShade;
     QRectF guestTextBox; // in the guest section
     QRectF marker; // in the card
     QRectF markerDisc; // in the badge: the white disc inside the ring
