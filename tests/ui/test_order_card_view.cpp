@@ -61,6 +61,7 @@ Rectangle {
         objectName: "fadeIn"
         x: 800 * board.s
         y: 60 * board.s
+        duration: 500
         animateIn: true
         WidgetQueueOrderCard {
             objectName: "fadingCard"
@@ -205,41 +206,41 @@ private slots:
             const auto *controller = controllerOf(card);
             QQuickItem *pill = itemNamed(card, u"pill"_s);
             QVERIFY(pill);
-            QCOMPARE(card->width(), controller->cardWidth());
-            QCOMPARE(card->height(), controller->cardHeight());
-            QCOMPARE(pill->width(), controller->pillWidth());
-            QCOMPARE(pill->height(), controller->pillHeight());
-            QCOMPARE(pill->y(), controller->topOffset());
+            QCOMPARE(card->width(), controller->geometry().cardWidth);
+            QCOMPARE(card->height(), controller->geometry().cardHeight);
+            QCOMPARE(pill->width(), controller->geometry().pillWidth);
+            QCOMPARE(pill->height(), controller->geometry().pillHeight);
+            QCOMPARE(pill->y(), controller->geometry().topOffset);
             QQuickItem *row = itemNamed(card, u"contentRow"_s);
-            QCOMPARE(row->x(), controller->leftInset());
+            QCOMPARE(row->x(), controller->geometry().leftInset);
             QCOMPARE(pill->height() - row->y() - row->height(), row->y());
         }
 
         // Order 7: the plain fill, no border, one digit slot between the insets.
         const auto *plain = controllerOf(cards[0]);
-        QCOMPARE(plain->pillHeight(), 125 * s);
-        QCOMPARE(plain->pillWidth(), 40 * s + plain->digitSlotWidth());
-        const double middle = plain->pillHeight() / 2;
+        QCOMPARE(plain->geometry().pillHeight, 125 * s);
+        QCOMPARE(plain->geometry().pillWidth, 40 * s + plain->geometry().digitSlotWidth);
+        const double middle = plain->geometry().pillHeight / 2;
         QVERIFY2(near(image.pixel(at(cards[0], 10 * s, middle)), QColor(0xE4, 0xE5, 0xEE), 2),
             qPrintable(describe(image.pixel(at(cards[0], 10 * s, middle)))));
-        QVERIFY(near(
-            image.pixel(at(cards[0], plain->pillWidth() / 2, 0.2)), QColor(0xE4, 0xE5, 0xEE), 3));
+        QVERIFY(near(image.pixel(at(cards[0], plain->geometry().pillWidth / 2, 0.2)),
+            QColor(0xE4, 0xE5, 0xEE), 3));
         // The number is drawn in the text colour inside its slot.
         const QQuickItem *digit = itemNamed(cards[0], u"numberCharacter"_s);
         QVERIFY(digit);
-        QCOMPARE(digit->width(), plain->digitSlotWidth());
+        QCOMPARE(digit->width(), plain->geometry().digitSlotWidth);
         int dark = 0;
-        for (int x = 0; x < int(plain->digitSlotWidth()); ++x)
+        for (int x = 0; x < int(plain->geometry().digitSlotWidth); ++x)
             dark += qGray(image.pixel(at(cards[0], 20 * s + x, middle))) < 80;
         QVERIFY2(dark > 0, "no digit is drawn");
 
         // A configured column: white with a hairline border, then the guest
         // name behind a half-transparent separator.
         const auto *guest = controllerOf(cards[1]);
-        QCOMPARE(guest->guestText(), u"Anna"_s);
+        QCOMPARE(guest->geometry().guestText, u"Anna"_s);
         QVERIFY(near(image.pixel(at(cards[1], 10 * s, middle)), Qt::white, 2));
         if (s >= 1.0) {
-            const QRgb edge = image.pixel(at(cards[1], guest->pillWidth() / 2, 0.2));
+            const QRgb edge = image.pixel(at(cards[1], guest->geometry().pillWidth / 2, 0.2));
             QVERIFY2(qGray(edge) < 250 && qGray(edge) > 225, qPrintable(describe(edge)));
         }
         QQuickItem *separator = itemNamed(cards[1], u"separator"_s);
@@ -249,14 +250,14 @@ private slots:
         const QRgb bar
             = image.pixel(at(separator, separator->width() / 2, separator->height() / 2));
         QVERIFY2(qGray(bar) > 110 && qGray(bar) < 160, qPrintable(describe(bar)));
-        QCOMPARE(itemNamed(cards[1], u"guest"_s)->x(), guest->parametersWidth());
+        QCOMPARE(itemNamed(cards[1], u"guest"_s)->x(), guest->geometry().parametersWidth);
 
         // Yandex: its own yellow badge, 70 units, then 20 before the number.
         const auto *yandex = controllerOf(cards[2]);
         QQuickItem *icon = itemNamed(cards[2], u"sourceIcon"_s);
         QCOMPARE(icon->width(), 70 * s);
         QCOMPARE(itemNamed(cards[2], u"number"_s)->x(), 90 * s);
-        QCOMPARE(itemNamed(cards[2], u"parameters"_s)->width(), yandex->parametersWidth());
+        QCOMPARE(itemNamed(cards[2], u"parameters"_s)->width(), yandex->geometry().parametersWidth);
         QCOMPARE(yandex->sourceIconTinted(), false);
         const QRgb yellow = image.pixel(at(icon, 10 * s, 35 * s));
         QVERIFY2(qRed(yellow) > 220 && qGreen(yellow) > 170 && qBlue(yellow) < 80,
@@ -265,16 +266,16 @@ private slots:
         // The revealed loyalty card: a gold frame 12 units wide, and the badge
         // above the pill's top-right corner: gold ring, white disc, gold crown.
         const auto *tagged = controllerOf(cards[3]);
-        QCOMPARE(tagged->frameWidth(), 12 * s);
-        QCOMPARE(tagged->pillHeight(), 137 * s);
-        QCOMPARE(tagged->rightInset(), 54 * s);
-        const double taggedMiddle = tagged->pillHeight() / 2;
+        QCOMPARE(tagged->geometry().frameWidth, 12 * s);
+        QCOMPARE(tagged->geometry().pillHeight, 137 * s);
+        QCOMPARE(tagged->geometry().rightInset, 54 * s);
+        const double taggedMiddle = tagged->geometry().pillHeight / 2;
         QVERIFY2(near(image.pixel(at(cards[3], 6 * s, taggedMiddle)), gold),
             qPrintable(describe(image.pixel(at(cards[3], 6 * s, taggedMiddle)))));
         QVERIFY(near(image.pixel(at(cards[3], 16 * s, taggedMiddle)), QColor(0xE4, 0xE5, 0xEE), 3));
         QQuickItem *marker = itemNamed(cards[3], u"marker"_s);
         QVERIFY(marker && marker->isVisible());
-        QCOMPARE(marker->x(), tagged->cardWidth() - 90 * s);
+        QCOMPARE(marker->x(), tagged->geometry().cardWidth - 90 * s);
         QCOMPARE(marker->y(), -30 * s);
         QCOMPARE(marker->width(), 90 * s);
         const QRgb ring = image.pixel(at(marker, 45 * s, 5 * s));
@@ -320,7 +321,7 @@ private slots:
         QVERIFY(root);
         QQuickItem *card = itemNamed(root, u"card3"_s);
         const auto *controller = controllerOf(card);
-        QCOMPARE(controller->pillHeight(), 125 * s);
+        QCOMPARE(controller->geometry().pillHeight, 125 * s);
         QTRY_VERIFY(controller->isRevealTimerActive());
         m_clock->advance(std::chrono::milliseconds(399));
         QVERIFY(!controller->revealStarted());

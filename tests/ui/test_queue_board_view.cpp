@@ -1,8 +1,10 @@
 // The queue board in a real window on a virtual X display (OpenGL through
 // Mesa's llvmpipe), driven through a scripted queue: a card flying between
 // the columns, flights in order, a snap, the ready column turning to the
-// destination's page before the travel, and layouts without overlaps on
-// panes of every shape, with the loyalty plaque's code readable.
+// destination's page before the travel, a loyalty card that keeps its frame
+// and badge all the way, layouts without overlaps on panes of every shape
+// with the loyalty plaque's code readable, and order numbers that stay
+// inside their cards at every pane width.
 
 #include "code_reader.h"
 #include "services/layout/service_queue_layout.h"
@@ -10,12 +12,15 @@
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "views/foundation/clock.h"
+#include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_column_body_controller.h"
+#include "views/queue/queue_order_card_controller.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -63,6 +68,49 @@ QQuickItem *slotOf(QQuickItem *card)
     while (item && item->objectName() != u"staticCard"_s && item->objectName() != u"pageCard"_s)
         item = item->parentItem();
     return item ? item : card;
+}
+
+const QColor gold = QColor::fromRgb(0xE0, 0xA0, 0x10);
+
+QueueOrder taggedOrder(int number, QueueOrderStatus status = QueueOrderStatus::inWork)
+{
+    QueueOrder result = order(number, status);
+    OrderTag tag;
+    tag.color = gold;
+    tag.forceMarker = true;
+    result.tag = tag;
+    return result;
+}
+
+QueueOrder numbered(const QString &number, QueueOrderStatus status, bool tagged)
+{
+    QueueOrder result = taggedOrder(0, status);
+    result.id = u"%1-%2"_s.arg(status == QueueOrderStatus::ready ? u"ready"_s : u"work"_s, number);
+    result.number = number;
+    if (!tagged)
+        result.tag.reset();
+    return result;
+}
+
+// The rectangle reaches more than a pixel into the circle inside `box`
+// (the corner of a glyph's box may touch the edge of a badge: a round
+// glyph leaves no ink in its corners).
+bool overlapsDisc(const QRectF &box, const QRectF &rect)
+{
+    const QPointF centre = box.center();
+    const QPointF nearest(std::clamp(centre.x(), rect.left(), rect.right()),
+        std::clamp(centre.y(), rect.top(), rect.bottom()));
+    return QLineF(centre, nearest).length() < box.width() / 2 - 1;
+}
+
+// Where a character of a number leaves ink, in the window.
+QRectF inkOf(QQuickItem *glyph)
+{
+    const QString text = glyph->property("text").toString();
+    const QFont font = glyph->property("font").value<QFont>();
+    const QRectF tight = QFontMetricsF(font).tightBoundingRect(text);
+    const double left = (glyph->width() - glyph->property("contentWidth").toDouble()) / 2;
+    return glyph->mapRectToScene(tight.translated(left, glyph->baselineOffset()));
 }
 
 bool isCardFill(QRgb pixel)
@@ -157,6 +205,48 @@ private:
         QImage inverted = image.copy(plaqueRect.toAlignedRect());
         inverted.invertPixels();
         QCOMPARE(readCode(inverted), link);
+    }
+
+    // The board's waits (the lift, the landing, the delay of a reveal) move
+    // on only as the test advances the clock; animations run on the frames.
+    std::shared_ptr<DrivenClock> useDrivenClock()
+    {
+        auto &registry = ServiceRegistry::instance();
+        registry.unregister<Clock>();
+        registry.unregister<ServiceCarouselSync>();
+        auto clock = std::make_shared<DrivenClock>(QDateTime::currentDateTimeUtc());
+        registry.registerSingleton<Clock>(clock);
+        registry.registerSingleton<ServiceCarouselSync>(
+            std::make_shared<ServiceCarouselSync>(clock));
+        return clock;
+    }
+
+    // The card the column shows for the order.
+    QQuickItem *cardOf(const QString &columnName, const QString &id)
+    {
+        for (QQuickItem *card : itemsNamed(column(columnName), u"orderCard"_s))
+            if (card->isVisible() && orderIdOf(card) == id)
+                return card;
+        return nullptr;
+    }
+
+    QueueOrderCardController *controllerOf(QQuickItem *card)
+    {
+        return card->property("controller").value<QueueOrderCardController *>();
+    }
+
+    // Every card of the column stands in its box, shown in full.
+    bool atRest(const QString &name)
+    {
+        for (QQuickItem *slot : itemsNamed(column(name), u"staticCard"_s)) {
+            QQuickItem *fade = itemNamed(slot, u"cardFade"_s);
+            if (slot->x() != slot->property("boxX").toDouble()
+                || slot->y() != slot->property("boxY").toDouble()
+                || slot->height() != slot->property("boxHeight").toDouble() || fade->opacity() != 1
+                || fade->scale() != 1)
+                return false;
+        }
+        return true;
     }
 
     void setQueue(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready)
@@ -256,6 +346,110 @@ private slots:
         keepGrab(m_view->grabWindow(), u"board-landed"_s);
     }
 
+    // The card of a loyalty order lifts off, flies and lands with its frame
+    // and badge on: never a plain card on its way.
+    void aTaggedCardKeepsItsFrameAndBadgeAllTheWay()
+    {
+        using namespace std::chrono_literals;
+        const auto clock = useDrivenClock();
+        QList<QueueOrder> inWork { taggedOrder(1) };
+        inWork << orders(2, 5);
+        auto *board = showBoard(inWork, {});
+        QVERIFY(board);
+        const double s = windowSize.height() / designHeight;
+
+        // Its reveal in the column: 400 ms after it appeared, then the frame
+        // and the badge (300 ms each, on the frames).
+        QQuickItem *columnCard = nullptr;
+        QTRY_VERIFY((columnCard = cardOf(u"inWorkColumn"_s, u"order-1"_s)));
+        QTRY_VERIFY(controllerOf(columnCard)->isRevealTimerActive());
+        clock->advance(400ms);
+        QTRY_VERIFY_WITH_TIMEOUT(board->revealTracker()->hasRevealed(u"order-1"_s), 5000);
+
+        QQuickItem *flyer = m_view->rootObject()->findChild<QQuickItem *>(u"flyer"_s);
+        QVERIFY(flyer);
+        QQuickItem *pill = itemNamed(flyer, u"pill"_s);
+        QQuickItem *marker = itemNamed(flyer, u"marker"_s);
+        QVERIFY(pill && marker);
+
+        // Every frame drawn while the card is in flight: what stands where,
+        // and what is drawn there.
+        struct Seen
+        {
+            bool travelling;
+            double pillHeight;
+            bool markerShown;
+            double markerScale;
+            QRectF pill;
+            QRectF marker;
+            QRgb frame; // in the frame, half-way down the pill's left side
+            QRgb ring; // in the badge's ring, at its top
+            QRgb disc; // in the badge's white disc
+        };
+        QList<Seen> seen;
+        QImage liftGrab;
+        QImage travelGrab;
+        QObject watching; // the watch ends with this test, however it ends
+        connect(
+            m_view.get(), &QQuickWindow::frameSwapped, &watching,
+            [&] {
+                if (!board->flyer())
+                    return;
+                const QImage image = m_view->grabWindow();
+                const auto pixelAt = [&](QQuickItem *item, double x, double y) {
+                    return image.pixel(item->mapToScene(QPointF(x, y)).toPoint());
+                };
+                const bool travelling = board->flyer()->atTarget();
+                seen << Seen { travelling, pill->height(), marker->isVisible(), marker->scale(),
+                    sceneRectOf(pill), sceneRectOf(marker),
+                    pixelAt(pill, 6 * s, pill->height() / 2), pixelAt(marker, 45 * s, 5 * s),
+                    pixelAt(marker, 25 * s, 23 * s) };
+                (travelling ? travelGrab : liftGrab) = image;
+            },
+            Qt::QueuedConnection);
+
+        setQueue(orders(2, 5), { taggedOrder(1, QueueOrderStatus::ready) });
+        // Lifted: the card grows to 1.2 on the frames, then waits for the clock.
+        QTRY_VERIFY(board->flyer() && board->flyer()->scale() == QueueBoardController::liftedScale);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(sceneRectOf(pill).height() - 1.2 * 137 * s) < 0.5, 5000);
+        const qsizetype liftFrames = seen.size();
+        clock->advance(QueueBoardController::liftDuration);
+        // The travel runs on the frames; then the card lands, at rest again.
+        QTRY_VERIFY_WITH_TIMEOUT(board->flyer() && board->flyer()->scale() == 1.0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(sceneRectOf(pill).height() - 137 * s) < 0.5, 5000);
+        clock->advance(QueueBoardController::liftDuration);
+        QTRY_VERIFY(!board->transitions().isFlying());
+        disconnect(m_view.get(), nullptr, &watching, nullptr);
+
+        QVERIFY2(liftFrames >= 2, qPrintable(u"%1 frames of the lift"_s.arg(liftFrames)));
+        const auto travelFrames = std::count_if(
+            seen.cbegin(), seen.cend(), [](const Seen &frame) { return frame.travelling; });
+        QVERIFY2(travelFrames >= 3, qPrintable(u"%1 frames of the travel"_s.arg(travelFrames)));
+        keepGrab(liftGrab, u"board-tagged-lift"_s);
+        keepGrab(travelGrab, u"board-tagged-travel"_s);
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            const Seen &frame = seen.at(i);
+            const QString at = u" in frame %1 of %2"_s.arg(i).arg(seen.size());
+            QVERIFY2(frame.pillHeight == 137 * s, qPrintable(u"a plain pill"_s + at));
+            QVERIFY2(frame.markerShown && frame.markerScale == 1.0, qPrintable(u"no badge"_s + at));
+            // The badge over the pill's top-right corner.
+            QVERIFY2(frame.marker.contains(frame.pill.topRight() - QPointF(1, -1)),
+                qPrintable(u"the badge is off its corner"_s + at));
+            QVERIFY2(near(frame.frame, gold, 10),
+                qPrintable(u"no frame (%1)"_s.arg(describe(frame.frame)) + at));
+            QVERIFY2(near(frame.ring, gold, 10),
+                qPrintable(u"no badge ring (%1)"_s.arg(describe(frame.ring)) + at));
+            QVERIFY2(near(frame.disc, Qt::white, 10),
+                qPrintable(u"no badge disc (%1)"_s.arg(describe(frame.disc)) + at));
+        }
+
+        // Landed: the ready column shows it revealed, without a second reveal.
+        QQuickItem *landed = nullptr;
+        QTRY_VERIFY((landed = cardOf(u"readyColumn"_s, u"order-1"_s)));
+        QCOMPARE(controllerOf(landed)->markerValue(), 1.0);
+        QVERIFY(!controllerOf(landed)->isFrameAnimating());
+    }
+
     void threeReadyAtOnceFlyInOrderAndNewOrdersWait()
     {
         auto *board = showBoard(orders(1, 6), {});
@@ -332,6 +526,100 @@ private slots:
         // Cards go by number: 200 lands on the last page.
         QCOMPARE(pageAtTravel, ready->pageCount() - 1);
         keepGrab(m_view->grabWindow(), u"board-landed-on-last-page"_s);
+    }
+
+    void numbersStayInsideTheirCards_data()
+    {
+        QTest::addColumn<int>("paneWidth");
+        for (const int width : { 1920, 960, 600 })
+            QTest::addRow("%d wide", width) << width;
+    }
+    // Numbers of 1, 4, 6 and 20 digits, plain and tagged, in both columns,
+    // among as many orders as the card columns of a page hold.
+    void numbersStayInsideTheirCards()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(int, paneWidth);
+        const auto clock = useDrivenClock();
+        const QStringList plainNumbers { u"7"_s, u"1000"_s, u"123456"_s,
+            u"12345678901234567890"_s };
+        const QStringList taggedNumbers { u"8"_s, u"1001"_s, u"123457"_s,
+            u"12345678901234567891"_s };
+        const auto numbers = [&](QueueOrderStatus status, int fillers) {
+            QList<QueueOrder> list;
+            for (const QString &number : plainNumbers)
+                list << numbered(number, status, false);
+            for (const QString &number : taggedNumbers)
+                list << numbered(number, status, true);
+            for (int i = 0; i < fillers; ++i)
+                list << numbered(QString::number(500 + i), status, false);
+            return list;
+        };
+        auto *board = showBoard(numbers(QueueOrderStatus::inWork, 0),
+            numbers(QueueOrderStatus::ready, 0), {}, QSize(paneWidth, windowSize.height()));
+        QVERIFY(board);
+        // Ten cards in every card column the width shows, and no more.
+        QTRY_VERIFY(body(u"inWorkColumn"_s)->lastLayout().visibleColumnCount > 0);
+        const auto fillersOf = [&](const QString &name) {
+            return 10 * body(name)->lastLayout().visibleColumnCount - 8;
+        };
+        setQueue(numbers(QueueOrderStatus::inWork, fillersOf(u"inWorkColumn"_s)),
+            numbers(QueueOrderStatus::ready, fillersOf(u"readyColumn"_s)));
+        for (const QString &name : { u"inWorkColumn"_s, u"readyColumn"_s }) {
+            QTRY_COMPARE(body(name)->orders().size(), fillersOf(name) + 8);
+            QCOMPARE(body(name)->lastLayout().totalColumnCount(),
+                body(name)->lastLayout().visibleColumnCount);
+            QVERIFY(!body(name)->sliding());
+        }
+        // The tagged ones show their frames and badges.
+        QTRY_VERIFY(clock->pendingCalls() > 0);
+        clock->advance(400ms);
+        const auto revealed = [&] {
+            for (const QString &prefix : { u"work-"_s, u"ready-"_s })
+                for (const QString &number : taggedNumbers)
+                    if (!board->revealTracker()->hasRevealed(prefix + number))
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(revealed(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(u"inWorkColumn"_s) && atRest(u"readyColumn"_s), 5000);
+        const double s = windowSize.height() / designHeight;
+        keepGrab(m_view->grabWindow(), u"board-numbers-%1"_s.arg(paneWidth));
+
+        for (const QString &name : { u"inWorkColumn"_s, u"readyColumn"_s }) {
+            for (const QString &number : plainNumbers + taggedNumbers) {
+                const QString id = (name == u"readyColumn"_s ? u"ready-"_s : u"work-"_s) + number;
+                QQuickItem *card = cardOf(name, id);
+                QVERIFY2(card, qPrintable(id));
+                const auto &g = controllerOf(card)->geometry();
+                QQuickItem *pill = itemNamed(card, u"pill"_s);
+                QQuickItem *marker = itemNamed(card, u"marker"_s);
+                const QRectF content = sceneRectOf(pill).adjusted(g.leftInset, 0, -g.rightInset, 0);
+                QString shown;
+                for (QQuickItem *character : itemsNamed(card, u"numberCharacter"_s)) {
+                    QQuickItem *glyph = character->childItems().constFirst();
+                    shown += glyph->property("text").toString();
+                    const QRectF rect = sceneRectOf(character);
+                    const QString where = u"%1 of %2 in the %3"_s.arg(
+                        glyph->property("text").toString(), number, name);
+                    QVERIFY2(rect.left() >= content.left() - 0.01
+                            && rect.right() <= content.right() + 0.01,
+                        qPrintable(where + u" leaves its pill"_s));
+                    QVERIFY2(glyph->property("contentWidth").toDouble() <= glyph->width() + 0.5,
+                        qPrintable(where + u" is wider than its place"_s));
+                    QVERIFY2(
+                        !marker->isVisible() || !overlapsDisc(sceneRectOf(marker), inkOf(glyph)),
+                        qPrintable(where + u" is under the badge"_s));
+                    QVERIFY(glyph->property("font").value<QFont>().pixelSize() >= 45 * s - 1);
+                }
+                // The number whole, or its beginning and an ellipsis.
+                QVERIFY2(shown == number
+                        || (shown.endsWith(u'…') && number.startsWith(shown.chopped(1))),
+                    qPrintable(shown + u" for "_s + number));
+                if (number.size() <= 4)
+                    QCOMPARE(shown, number);
+            }
+        }
     }
 
     void cardsNeverOverlap_data()

@@ -68,7 +68,6 @@ Rectangle {
         columnStyle: board.readyStyle
         orders: board.readyOrders
         textColor: "#399600"
-        status: 1
         maxColumns: board.readyMaxColumns
         loyalty: board.readyLoyalty
         scaleFactor: board.s

@@ -83,6 +83,11 @@ double textWidth(const QString &text, double s)
         QFontMetricsF(QueueOrderCardGeometry::orderTextStyle(inter(), s)).horizontalAdvance(text));
 }
 
+double numberWidthOf(const QString &number, const QFont &style)
+{
+    return ToolsOrderNumberMetrics::measureNumberWidth(inter(), {}, number, style);
+}
+
 QueueOrderCardGeometry buildGeometry(
     const QueueOrder &order, double s, double maxWidth, double frame, bool inFlight = false)
 {
@@ -299,6 +304,45 @@ private slots:
         QCOMPARE(g.cardWidth, maxWidth);
     }
 
+    void aLongNumberShrinksThenShortensToFitItsPill_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<double>("maxWidth"); // design units
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("fits") << u"1000"_s << false << 600.0 << false << false;
+        QTest::newRow("tagged, a little too wide") << u"1000"_s << true << 280.0 << true << false;
+        QTest::newRow("far too wide")
+            << u"12345678901234567890"_s << false << 600.0 << true << true;
+        QTest::newRow("hardly any room") << u"1000"_s << true << 150.0 << true << true;
+    }
+    void aLongNumberShrinksThenShortensToFitItsPill()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, tagged);
+        QFETCH(double, maxWidth);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, shortened);
+        const double s = 0.4897959183673469;
+        const QueueOrder order = tagged ? taggedOrder(number) : plainOrder(number);
+        const auto g = buildGeometry(order, s, maxWidth * s, 1.0);
+
+        // Drawn inside the pill, left of its right inset.
+        QVERIFY(g.contentRow.x() + g.number.right() <= g.pillWidth - g.rightInset + 1e-9);
+        QCOMPARE(g.number.width(), numberWidthOf(g.numberText, g.numberStyle));
+        QCOMPARE(g.numberStyle.pixelSize() < g.style.pixelSize(), shrunk);
+        QVERIFY(g.numberStyle.pixelSize() >= std::lround(45 * s));
+        QCOMPARE(g.numberText != number, shortened);
+        if (shortened && !g.numberText.isEmpty()) {
+            QVERIFY(g.numberText.endsWith(u'…'));
+            QVERIFY(number.startsWith(g.numberText.chopped(1)));
+            QCOMPARE(g.numberStyle.pixelSize(), int(std::lround(45 * s)));
+        }
+        // The card keeps the width its whole number asks for, up to its slot.
+        QCOMPARE(g.pillWidth, std::min(g.room, g.numberWidth + g.leftInset + g.rightInset));
+    }
+
     void fillAndBorder_data()
     {
         QTest::addColumn<bool>("styled");
@@ -331,7 +375,7 @@ private slots:
 
         QCOMPARE(card->fillColor(), fill);
         QCOMPARE(card->bordered(), bordered);
-        QCOMPARE(card->framed(), tagged);
+        QCOMPARE(card->geometry().framed, tagged);
         if (tagged)
             QCOMPARE(card->tagColor(), gold);
     }
@@ -383,7 +427,7 @@ private slots:
         QCOMPARE(int(card->sourceIconKind()), kind);
         QCOMPARE(card->sourceIconPath(), path);
         QCOMPARE(card->sourceIconTinted(), tinted);
-        QCOMPARE(card->parametersWidth(), 90 * 0.5 + numberWidth(u"7"_s, 0.5));
+        QCOMPARE(card->geometry().parametersWidth, 90 * 0.5 + numberWidth(u"7"_s, 0.5));
         if (!path.isEmpty() && path.startsWith(u":/"_s))
             QVERIFY2(QFile::exists(path), qPrintable(path));
     }
@@ -607,7 +651,7 @@ private slots:
         m_clock->advance(399ms);
         QVERIFY(!card->revealStarted());
         QVERIFY(!m_tracker->layoutShowsLoyalty(order.id));
-        QCOMPARE(card->pillHeight(), 125 * 0.5);
+        QCOMPARE(card->geometry().pillHeight, 125 * 0.5);
 
         // 400 ms after the appearance: the slot grows and the frame with it.
         m_clock->advance(1ms);
@@ -618,18 +662,18 @@ private slots:
 
         card->frameAnimation().setCurrentTime(150);
         QCOMPARE(card->frameValue(), 0.5);
-        QCOMPARE(card->pillHeight(), 131 * 0.5);
-        QCOMPARE(card->frameWidth(), 6 * 0.5);
-        QVERIFY(!card->showsMarker());
+        QCOMPARE(card->geometry().pillHeight, 131 * 0.5);
+        QCOMPARE(card->geometry().frameWidth, 6 * 0.5);
+        QVERIFY(!card->geometry().showsMarker);
 
         card->frameAnimation().setCurrentTime(300);
         QCOMPARE(card->frameValue(), 1.0);
-        QCOMPARE(card->rightInset(), 54 * 0.5);
+        QCOMPARE(card->geometry().rightInset, 54 * 0.5);
         QVERIFY(card->isMarkerAnimating());
         QVERIFY(!m_tracker->hasRevealed(order.id));
 
         card->markerAnimation().setCurrentTime(150);
-        QVERIFY(card->showsMarker());
+        QVERIFY(card->geometry().showsMarker);
         QCOMPARE(card->markerValue(), 0.5);
 
         card->markerAnimation().setCurrentTime(300);
@@ -673,8 +717,8 @@ private slots:
 
         QCOMPARE(card->frameValue(), 1.0);
         QCOMPARE(card->markerValue(), 1.0);
-        QVERIFY(card->showsMarker());
-        QCOMPARE(card->pillHeight(), 137 * 0.5);
+        QVERIFY(card->geometry().showsMarker);
+        QCOMPARE(card->geometry().pillHeight, 137 * 0.5);
         QVERIFY(card->revealStarted());
         QVERIFY(!card->isRevealTimerActive());
         QVERIFY(!card->isFrameAnimating());
@@ -683,12 +727,34 @@ private slots:
             QVERIFY(m_tracker->layoutShowsLoyalty(order.id));
         }
         if (situation == u"flight") {
-            QCOMPARE(card->topOffset(), 30 * 0.5);
-            QCOMPARE(card->cardHeight(), (137 + 30) * 0.5);
+            QCOMPARE(card->geometry().topOffset, 30 * 0.5);
+            QCOMPARE(card->geometry().cardHeight, (137 + 30) * 0.5);
         }
         settle();
         m_clock->advance(2000ms);
         QVERIFY(!card->isFrameAnimating());
+    }
+
+    // The board's flyer is made once and given each flying order as it
+    // lifts off; the tracker may not know the order (it had not finished
+    // its reveal in the column).
+    void theFlyerShowsEachOrderItIsGivenRevealed()
+    {
+        auto card = makeCard(QueueOrder(), m_tracker.get(), true);
+        settle();
+        for (const QString &number : { u"12"_s, u"13"_s }) {
+            const QueueOrder order = taggedOrder(number);
+            card->setOrder(order);
+            QCOMPARE(card->frameValue(), 1.0);
+            QCOMPARE(card->markerValue(), 1.0);
+            QCOMPARE(card->geometry().pillHeight, 137 * 0.5);
+            QVERIFY(card->geometry().showsMarker);
+            QVERIFY(!card->isRevealTimerActive());
+            QVERIFY(m_tracker->hasRevealed(order.id));
+        }
+        m_clock->advance(1000ms);
+        QVERIFY(!card->isFrameAnimating());
+        QCOMPARE(card->markerValue(), 1.0);
     }
 
     void aRevealMeanwhileFinishedElsewhereCompletesAtOnce()
@@ -720,7 +786,7 @@ private slots:
         QCOMPARE(card->markerValue(), 0.0);
         QVERIFY(!card->revealStarted());
         QVERIFY(!card->isFrameAnimating());
-        QCOMPARE(card->pillHeight(), 125 * 0.5);
+        QCOMPARE(card->geometry().pillHeight, 125 * 0.5);
 
         // Added again: its slot already shows loyalty, so it completes.
         card->setOrder(order);

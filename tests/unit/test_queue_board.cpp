@@ -1,12 +1,14 @@
 // The queue board's move sequence on a driven clock, with two stand-in
 // columns: flights in order, what is held back meanwhile, every snap and its
 // diagnostic line, the hard time-out, pagination paused during a flight,
-// and a board removed in the middle of one.
+// a board removed in the middle of one, and the loyalty reveals the board
+// keeps while its lists change.
 
 #include "models/eq_plugin_static_config.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "views/foundation/driven_clock.h"
+#include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_board_controller.h"
 #include "views/queue/queue_column_port.h"
 
@@ -228,6 +230,36 @@ private slots:
         QVERIFY(board->hiddenId().isEmpty());
         QVERIFY(!m_inWork->paused && !m_ready->paused);
         QVERIFY(board->transitions().isInSync());
+    }
+
+    // The view sets the two lists one after the other, as QML updates one
+    // bound property after the other. In between, an order that moves is in
+    // neither list; the board must not forget its reveal meanwhile.
+    void aMovingOrderKeepsItsRevealWhileTheListsChangeOneByOne()
+    {
+        auto *board = makeBoard({ order(u"1"_s), order(u"2"_s), order(u"3"_s) }, {});
+        QVERIFY(board);
+        LoyaltyRevealTracker tracker(m_clock);
+        board->setRevealTracker(&tracker);
+        for (const QString &id : { u"id-1"_s, u"id-3"_s })
+            tracker.markRevealed(id);
+        QStringList forgotten;
+        connect(&tracker, &LoyaltyRevealTracker::changed, board, [&] {
+            for (const QString &id : { u"id-1"_s, u"id-3"_s })
+                if (!tracker.hasRevealed(id) && !forgotten.contains(id))
+                    forgotten << id;
+        });
+
+        // 1 becomes ready, 3 is gone.
+        board->setProperty("inWorkOrders", QVariant::fromValue(QList { order(u"2"_s) }));
+        board->setProperty("readyOrders", QVariant::fromValue(QList { ready(u"1"_s) }));
+        settle();
+
+        QCOMPARE(forgotten, QStringList({ u"id-3"_s }));
+        QVERIFY(tracker.hasRevealed(u"id-1"_s));
+        QVERIFY(tracker.layoutShowsLoyalty(u"id-1"_s));
+        QCOMPARE(board->transitions().flyingId(), u"id-1"_s);
+        board->setRevealTracker(nullptr);
     }
 
     void theFlyerTakesTheReadyColumnsConfiguredLook()

@@ -6,7 +6,7 @@ import QtQuick
 Item {
     id: root
 
-    property int duration: 500
+    required property int duration
     property bool animateIn
     default property Item card
 

@@ -33,6 +33,7 @@ Item {
         anchors.fill: parent
         inWorkOrders: root.inWorkOrders
         readyOrders: root.readyOrders
+        scaleFactor: root.scaleFactor
         visual: root.visual
         pageInterval: root.pageInterval
         paused: root.paused
@@ -55,7 +56,6 @@ Item {
             columnStyle: board.inWorkStyle
             orders: board.displayedInWork
             textColor: board.inWorkTextColor
-            status: 0
             maxColumns: 3
             hiddenId: board.hiddenId
             scaleFactor: root.scaleFactor
@@ -71,7 +71,6 @@ Item {
             columnStyle: board.readyStyle
             orders: board.displayedReady
             textColor: board.readyTextColor
-            status: 1
             loyalty: root.loyalty
             maxColumns: 2
             hiddenId: board.hiddenId
@@ -79,17 +78,18 @@ Item {
         }
     }
 
-    // The card in flight, over both columns and not clipped. A card whose
-    // loyalty badge shows is raised and grown by the badge's room.
+    // The card in flight, over both columns and not clipped. The linter of
+    // Qt 6.4 has no type information for rectangles (QRectF) and flags
+    // every use of one.
+    // qmllint disable type
     Item {
         id: flyer
         objectName: "flyer"
-        readonly property real markerRoom: board.flyerHasMarker ? 30 * root.s : 0
         visible: board.flyerShown
-        x: board.flyerX
-        y: board.flyerY - markerRoom
-        width: board.flyerWidth
-        height: board.flyerHeight + markerRoom
+        x: board.flyerBox.x
+        y: board.flyerBox.y
+        width: board.flyerBox.width
+        height: board.flyerBox.height
 
         WidgetQueueOrderCard {
             id: card
@@ -99,7 +99,7 @@ Item {
             textColor: board.flyerTextColor
             styled: board.flyerStyled
             cardColor: board.flyerCardColor.valid ? board.flyerCardColor : undefined
-            maxWidth: board.flyerWidth
+            maxWidth: board.flyerBox.width
             inFlight: true
             scaleFactor: root.scaleFactor
             transform: Scale {
@@ -111,13 +111,13 @@ Item {
                 // qmllint disable type unqualified
                 Behavior on xScale {
                     NumberAnimation {
-                        duration: 200
+                        duration: board.liftDuration
                         easing.type: Easing.InOutQuad
                     }
                 }
                 Behavior on yScale {
                     NumberAnimation {
-                        duration: 200
+                        duration: board.liftDuration
                         easing.type: Easing.InOutQuad
                     }
                 }

@@ -15,8 +15,6 @@ Item {
     property var columnStyle
     property var orders: []
     property color textColor: "#101010"
-    // QueueColumnStatus of the column, as an int (0 in progress, 1 ready).
-    property int status
     // The loyalty plaque's configuration (ready column only), or undefined.
     property var loyalty
     property int maxColumns

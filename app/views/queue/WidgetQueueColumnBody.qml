@@ -179,7 +179,7 @@ Item {
                             visible: !pageSlot.placeholder
                             anchors.left: parent.left
                             anchors.bottom: parent.bottom
-                            duration: 500
+                            duration: controller.fadeInDuration
                             animateIn: pageSlot.fadeIn
 
                             WidgetQueueOrderCard {
@@ -245,9 +245,6 @@ Item {
         id: controller
         anchors.fill: parent
         orders: root.orders
-        textColor: root.textColor
-        styled: root.styled
-        cardColor: root.cardColor
         loyalty: root.loyalty
         maxColumns: root.maxColumns
         hiddenId: root.hiddenId

@@ -7,6 +7,10 @@ import Orvanta
 // corner, revealed by a short animation the first time the board shows it.
 // The card is as wide as its content, up to maxWidth. Geometry, fill and
 // the reveal come from QueueOrderCardController.
+//
+// The card draws the rectangles of its geometry. The linter of Qt 6.4 has
+// no type information for rectangles (QRectF) and flags every use of one.
+// qmllint disable type
 Item {
     id: root
 
@@ -21,11 +25,11 @@ Item {
     property bool inFlight
     property real scaleFactor: 1
     readonly property QueueOrderCardController controller: controller
+    // Where everything goes, in pixels; each rectangle is in its parent.
+    readonly property queueOrderCardGeometry g: controller.geometry
 
-    readonly property real s: scaleFactor
-
-    implicitWidth: controller.cardWidth
-    implicitHeight: controller.cardHeight
+    implicitWidth: g.cardWidth
+    implicitHeight: g.cardHeight
     width: implicitWidth
     height: implicitHeight
 
@@ -46,45 +50,47 @@ Item {
     Rectangle {
         id: pill
         objectName: "pill"
-        y: controller.topOffset
-        width: controller.pillWidth
-        height: controller.pillHeight
-        radius: controller.cornerRadius
-        color: controller.framed ? controller.tagColor : controller.fillColor
-        border.width: controller.bordered ? root.s : 0
-        border.color: "#0f000000"
+        x: root.g.pill.x
+        y: root.g.pill.y
+        width: root.g.pill.width
+        height: root.g.pill.height
+        radius: root.g.cornerRadius
+        color: root.g.framed ? controller.tagColor : controller.fillColor
+        border.width: controller.bordered ? root.g.borderWidth : 0
+        border.color: controller.borderColor
 
         Rectangle {
             objectName: "pillInner"
-            visible: controller.framed
+            visible: root.g.framed
             anchors.fill: parent
-            anchors.margins: controller.frameWidth
-            radius: Math.max(0, controller.cornerRadius - controller.frameWidth)
+            anchors.margins: root.g.frameWidth
+            radius: root.g.innerRadius
             color: controller.fillColor
         }
 
         Item {
             id: contentRow
             objectName: "contentRow"
-            x: controller.frameWidth + controller.innerLeftInset
-            y: controller.frameWidth + controller.rowInset
-            width: parameters.width + (guest.visible ? guest.width : 0)
-            height: controller.rowHeight
+            x: root.g.contentRow.x
+            y: root.g.contentRow.y
+            width: root.g.contentRow.width
+            height: root.g.contentRow.height
 
             Item {
                 id: parameters
                 objectName: "parameters"
-                width: controller.parametersWidth
-                height: controller.rowHeight
+                width: root.g.parametersWidth
+                height: parent.height
 
                 RoundedClip {
                     id: sourceIcon
                     objectName: "sourceIcon"
                     visible: controller.showsSourceIcon
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 70 * root.s
-                    height: width
-                    radius: 20 * root.s
+                    x: root.g.sourceIcon.x
+                    y: root.g.sourceIcon.y
+                    width: root.g.sourceIcon.width
+                    height: root.g.sourceIcon.height
+                    radius: root.g.sourceIconRadius
 
                     TintedIcon {
                         anchors.fill: parent
@@ -105,8 +111,9 @@ Item {
                 Row {
                     id: number
                     objectName: "number"
-                    x: controller.showsSourceIcon ? 90 * root.s : 0
-                    spacing: Math.max(0, controller.letterSpacing)
+                    x: root.g.number.x
+                    y: root.g.number.y
+                    spacing: Math.max(0, root.g.numberLetterSpacing)
 
                     Repeater {
                         model: controller.numberCharacters
@@ -124,22 +131,22 @@ Item {
                             readonly property bool isDigit: /^[0-9]$/.test(modelData)
 
                             objectName: "numberCharacter"
-                            width: isDigit ? controller.digitSlotWidth : glyph.implicitWidth
-                            height: controller.rowHeight
+                            width: isDigit ? root.g.digitSlotWidth : glyph.implicitWidth
+                            height: root.g.number.height
 
                             Text {
                                 id: glyph
-                                y: -root.s
+                                y: -root.g.textRaise
                                 width: character.isDigit ? parent.width : implicitWidth
-                                height: controller.rowHeight
+                                height: parent.height
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                                 wrapMode: Text.NoWrap
                                 color: root.textColor
-                                font.family: controller.fontFamily
-                                font.pixelSize: controller.fontPixelSize
+                                font.family: root.g.numberStyle.family
+                                font.pixelSize: root.g.numberStyle.pixelSize
                                 font.weight: Font.DemiBold
-                                lineHeight: controller.lineHeight
+                                lineHeight: root.g.lineHeight
                                 lineHeightMode: Text.ProportionalHeight
                                 text: character.modelData
                             }
@@ -152,37 +159,39 @@ Item {
             Item {
                 id: guest
                 objectName: "guest"
-                visible: controller.guestText !== ""
-                x: parameters.width
-                width: (10 + 8 + 10) * root.s + controller.guestTextWidth
-                height: controller.rowHeight
+                visible: root.g.guestText !== ""
+                x: root.g.guest.x
+                y: root.g.guest.y
+                width: root.g.guest.width
+                height: root.g.guest.height
 
                 Rectangle {
                     objectName: "separator"
-                    x: 10 * root.s
-                    width: 8 * root.s
-                    height: controller.rowHeight
-                    radius: 4 * root.s
+                    x: root.g.separator.x
+                    y: root.g.separator.y
+                    width: root.g.separator.width
+                    height: root.g.separator.height
+                    radius: root.g.separatorRadius
                     color: root.textColor
-                    opacity: 0.5
+                    opacity: root.g.separatorOpacity
                 }
 
                 Text {
                     objectName: "guestText"
-                    x: (10 + 8 + 10) * root.s
-                    y: -root.s
-                    width: controller.guestTextWidth
-                    height: controller.rowHeight
+                    x: root.g.guestTextBox.x
+                    y: root.g.guestTextBox.y
+                    width: root.g.guestTextBox.width
+                    height: root.g.guestTextBox.height
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.NoWrap
                     color: root.textColor
-                    font.family: controller.fontFamily
-                    font.pixelSize: controller.fontPixelSize
+                    font.family: root.g.style.family
+                    font.pixelSize: root.g.style.pixelSize
                     font.weight: Font.DemiBold
-                    font.letterSpacing: controller.letterSpacing
-                    lineHeight: controller.lineHeight
+                    font.letterSpacing: root.g.letterSpacing
+                    lineHeight: root.g.lineHeight
                     lineHeightMode: Text.ProportionalHeight
-                    text: controller.guestText
+                    text: root.g.guestText
                 }
             }
         }
@@ -194,11 +203,11 @@ Item {
     Item {
         id: marker
         objectName: "marker"
-        visible: controller.showsMarker
-        x: controller.markerX
-        y: controller.markerY
-        width: controller.markerSize
-        height: width
+        visible: root.g.showsMarker
+        x: root.g.marker.x
+        y: root.g.marker.y
+        width: root.g.marker.width
+        height: root.g.marker.height
         scale: Math.min(1, Math.max(0, controller.markerValue))
 
         Rectangle {
@@ -208,16 +217,19 @@ Item {
         }
 
         Rectangle {
-            anchors.fill: parent
-            anchors.margins: 12 * root.s
+            x: root.g.markerDisc.x
+            y: root.g.markerDisc.y
+            width: root.g.markerDisc.width
+            height: root.g.markerDisc.height
             radius: width / 2
             color: "white"
 
             Item {
                 objectName: "markerIcon"
-                anchors.centerIn: parent
-                width: 60 * root.s
-                height: width
+                x: root.g.markerIcon.x
+                y: root.g.markerIcon.y
+                width: root.g.markerIcon.width
+                height: root.g.markerIcon.height
                 opacity: Math.min(1, Math.max(0, controller.markerValue))
 
                 TintedIcon {

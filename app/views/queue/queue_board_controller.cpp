@@ -2,6 +2,7 @@
 
 #include "queue_board_rects.h"
 #include "queue_column_port.h"
+#include "queue_order_card_geometry.h"
 #include "services/service_carousel_sync.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
@@ -90,8 +91,23 @@ void QueueBoardController::setOrders(QList<QueueOrder> inWork, QList<QueueOrder>
     acceptInput();
 }
 
+// QML sets the two lists one after the other. They are taken together on
+// the next turn: in between, an order that moves to the ready list is in
+// neither, and the reveal tracker would forget it.
+void QueueBoardController::scheduleAccept()
+{
+    if (m_acceptScheduled)
+        return;
+    m_acceptScheduled = true;
+    ViewFrames::postMicrotask(this, [this] {
+        if (m_acceptScheduled)
+            acceptInput();
+    });
+}
+
 void QueueBoardController::acceptInput()
 {
+    m_acceptScheduled = false;
     if (!m_complete)
         return;
     pruneLoyaltyReveal();
@@ -108,7 +124,7 @@ void QueueBoardController::setInWorkOrdersValue(const QVariant &value)
 {
     m_inWorkInput = listFromQml<QueueOrder>(value);
     emit inputChanged();
-    acceptInput();
+    scheduleAccept();
 }
 
 QVariant QueueBoardController::readyOrdersValue() const
@@ -120,7 +136,7 @@ void QueueBoardController::setReadyOrdersValue(const QVariant &value)
 {
     m_readyInput = listFromQml<QueueOrder>(value);
     emit inputChanged();
-    acceptInput();
+    scheduleAccept();
 }
 
 void QueueBoardController::setPageInterval(std::chrono::milliseconds interval)
@@ -223,6 +239,21 @@ QString QueueBoardController::hiddenId() const
 QVariant QueueBoardController::flyerOrderValue() const
 {
     return m_flyer ? QVariant::fromValue(m_flyer->order()) : QVariant();
+}
+
+QRectF QueueBoardController::flyerBox() const
+{
+    const double room
+        = m_flyer ? QueueOrderCardGeometry::markerRoom(m_flyer->order(), m_scale) : 0.0;
+    return m_flyerRect.adjusted(0, -room, 0, 0);
+}
+
+void QueueBoardController::setScaleFactor(qreal scale)
+{
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    emit flyerRectChanged();
 }
 
 QColor QueueBoardController::flyerCardColor() const
@@ -448,6 +479,7 @@ void QueueBoardController::setFlyer(std::optional<QueueFlyer> flyer)
     if (m_flyer && !m_travel)
         setFlyerRect(m_flyer->atTarget() ? m_flyer->to() : m_flyer->from());
     emit flyerChanged();
+    emit flyerRectChanged(); // the box makes room for the order's badge, or not
 }
 
 void QueueBoardController::setFlyerRect(const QRectF &rect)

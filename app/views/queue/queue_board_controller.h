@@ -62,18 +62,18 @@ class QueueBoardController : public QQuickItem
     Q_PROPERTY(QString hiddenId READ hiddenId NOTIFY flyerChanged)
     Q_PROPERTY(bool flyerShown READ flyerShown NOTIFY flyerChanged)
     Q_PROPERTY(QVariant flyerOrder READ flyerOrderValue NOTIFY flyerChanged)
-    // Where the flyer's slot stands now, in the board.
-    Q_PROPERTY(qreal flyerX READ flyerX NOTIFY flyerRectChanged)
-    Q_PROPERTY(qreal flyerY READ flyerY NOTIFY flyerRectChanged)
-    Q_PROPERTY(qreal flyerWidth READ flyerWidth NOTIFY flyerRectChanged)
-    Q_PROPERTY(qreal flyerHeight READ flyerHeight NOTIFY flyerRectChanged)
+    // The box of the flyer's card, in the board: where its slot stands now,
+    // raised and grown by the room of the loyalty badge when the order
+    // shows one.
+    Q_PROPERTY(QRectF flyerBox READ flyerBox NOTIFY flyerRectChanged)
     Q_PROPERTY(qreal flyerScale READ flyerScale NOTIFY flyerChanged)
     Q_PROPERTY(QColor flyerTextColor READ flyerTextColor NOTIFY flyerChanged)
     Q_PROPERTY(bool flyerStyled READ flyerStyled NOTIFY flyerChanged)
-    // The flyer's order shows a loyalty badge: the card is raised by its room.
-    Q_PROPERTY(bool flyerHasMarker READ flyerHasMarker NOTIFY flyerChanged)
     Q_PROPERTY(QColor flyerCardColor READ flyerCardColor NOTIFY flyerChanged)
     Q_PROPERTY(bool paginationPaused READ paginationPaused NOTIFY paginationPausedChanged)
+    // How long the card takes to lift off and to land, in milliseconds.
+    Q_PROPERTY(int liftDuration READ liftDurationMs CONSTANT)
+    Q_PROPERTY(qreal scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY flyerRectChanged)
     // The board is covered: its column pages stand still.
     Q_PROPERTY(bool paused READ isPaused WRITE setPaused NOTIFY pausedChanged)
 
@@ -85,8 +85,9 @@ public:
     explicit QueueBoardController(QQuickItem *parent = nullptr);
     ~QueueBoardController() override;
 
-    // New lists from the queue; the board shows them as soon as no move
-    // stands in the way.
+    // New lists from the queue, as one change; the board shows them as soon
+    // as no move stands in the way. The two list properties of QML are
+    // taken together, on the next turn of the event loop.
     void setOrders(QList<QueueOrder> inWork, QList<QueueOrder> ready);
     void setPageInterval(std::chrono::milliseconds interval);
     void setVisual(std::optional<EqVisual> visual);
@@ -105,22 +106,17 @@ public:
 
     QString hiddenId() const;
     bool flyerShown() const { return m_flyer.has_value(); }
-    QRectF flyerRect() const { return m_flyerRect; }
-    qreal flyerX() const { return m_flyerRect.x(); }
-    qreal flyerY() const { return m_flyerRect.y(); }
-    qreal flyerWidth() const { return m_flyerRect.width(); }
-    qreal flyerHeight() const { return m_flyerRect.height(); }
+    QRectF flyerRect() const { return m_flyerRect; } // where the flyer's slot stands now
+    QRectF flyerBox() const;
     qreal flyerScale() const { return m_flyer ? m_flyer->scale() : 1.0; }
     QColor flyerTextColor() const { return m_flyer ? m_flyer->textColor() : QColor(); }
     bool flyerStyled() const { return m_flyer && m_flyer->styled(); }
-    bool flyerHasMarker() const
-    {
-        return m_flyer && m_flyer->order().tag && m_flyer->order().tag->hasMarker();
-    }
     QColor flyerCardColor() const;
     bool paginationPaused() const { return m_paginationPaused; }
     bool isPaused() const { return m_paused; }
     void setPaused(bool paused);
+    qreal scaleFactor() const { return m_scale; }
+    void setScaleFactor(qreal scale);
 
 signals:
     void inputChanged();
@@ -143,6 +139,7 @@ private:
     QVariant readyOrdersValue() const;
     void setReadyOrdersValue(const QVariant &value);
     int pageIntervalMs() const { return int(m_pageInterval.count()); }
+    static int liftDurationMs() { return int(liftDuration.count()); }
     void setPageIntervalMs(int milliseconds);
     QQuickItem *inWorkColumnItem() const { return qobject_cast<QQuickItem *>(m_inWorkColumn); }
     void setInWorkColumnItem(QQuickItem *item) { setColumns(item, m_readyColumn); }
@@ -162,6 +159,7 @@ private:
     QVariant displayedReadyValue() const;
     QVariant flyerOrderValue() const;
 
+    void scheduleAccept();
     void acceptInput();
     void schedulePump();
     void pump();
@@ -197,6 +195,7 @@ private:
     QueueTransitionController m_transitions;
     std::shared_ptr<ServiceCarouselSync> m_sync;
     bool m_complete = false;
+    bool m_acceptScheduled = false;
     bool m_pumpScheduled = false;
     bool m_moveCommitted = false;
     bool m_paginationPaused = false;
@@ -210,4 +209,5 @@ private:
     Completion<> m_pendingTravel;
     std::optional<QueueFlyer> m_flyer;
     QRectF m_flyerRect;
+    qreal m_scale = 1.0;
 };

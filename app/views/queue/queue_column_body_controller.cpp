@@ -1,5 +1,6 @@
 #include "queue_column_body_controller.h"
 
+#include "queue_order_card_geometry.h"
 #include "services/layout/queue_column_layout_slots.h"
 #include "services/layout/queue_column_pagination.h"
 #include "services/layout/service_queue_layout.h"
@@ -16,15 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Cards with a badge stand 30 units higher in a box 30 units taller, so
-// the badge above the pill has room.
-constexpr double markerRoom = 30.0;
-
-bool showsMarker(const QueueOrder &order)
-{
-    return order.tag && order.tag->hasMarker();
-}
 
 QStringList sortedList(const QSet<QString> &ids)
 {
@@ -84,43 +76,6 @@ void QueueColumnBodyController::setOrders(const QList<QueueOrder> &orders)
 void QueueColumnBodyController::setOrdersValue(const QVariant &value)
 {
     setOrders(listFromQml<QueueOrder>(value));
-}
-
-void QueueColumnBodyController::setTextColor(const QColor &color)
-{
-    if (color == m_textColor)
-        return;
-    m_textColor = color;
-    emit inputChanged();
-}
-
-void QueueColumnBodyController::setStyled(bool styled)
-{
-    if (styled == m_styled)
-        return;
-    m_styled = styled;
-    emit inputChanged();
-}
-
-QVariant QueueColumnBodyController::cardColorValue() const
-{
-    return m_cardColor ? QVariant(*m_cardColor) : QVariant();
-}
-
-void QueueColumnBodyController::setCardColorValue(const QVariant &value)
-{
-    std::optional<QColor> color;
-    if (value.isValid() && !value.isNull()) {
-        color = value.metaType() == QMetaType::fromType<QString>()
-            ? QColor::fromString(value.toString())
-            : value.value<QColor>();
-        if (!color->isValid())
-            color.reset();
-    }
-    if (color == m_cardColor)
-        return;
-    m_cardColor = color;
-    emit inputChanged();
 }
 
 void QueueColumnBodyController::setLoyalty(const QVariant &loyalty)
@@ -502,7 +457,6 @@ void QueueColumnBodyController::scheduleAppearFlip()
 // Known cards by their place (top, then left), then the leaving ones.
 void QueueColumnBodyController::syncStaticCards()
 {
-    const double raise = markerRoom * m_scale;
     QStringList ids(m_knownIds.cbegin(), m_knownIds.cend());
     std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
         const auto ra = m_rectById.constFind(a);
@@ -513,8 +467,10 @@ void QueueColumnBodyController::syncStaticCards()
             return ra->top() < rb->top();
         return ra->left() < rb->left();
     });
-    const auto boxFor = [raise](const QueueOrder &order, const QRectF &rect) {
-        return showsMarker(order) ? rect.adjusted(0, -raise, 0, 0) : rect;
+    // A card with a badge stands higher in a taller box, so the badge above
+    // its pill has room.
+    const auto boxFor = [this](const QueueOrder &order, const QRectF &rect) {
+        return rect.adjusted(0, -QueueOrderCardGeometry::markerRoom(order, m_scale), 0, 0);
     };
 
     QList<QueueCardListModel::Entry> entries;
@@ -612,9 +568,8 @@ QList<QueueCardListModel::Entry> QueueColumnBodyController::pageEntries(
             entry.order = ownOrder(id).value_or(column.at(row));
             entry.slotWidth = layout.columnWidth;
             const double bottom = metrics.rowBaseTop(row) + metrics.slotHeight;
-            double height = entry.order.tag ? metrics.taggedSlotHeight : metrics.slotHeight;
-            if (showsMarker(entry.order))
-                height += markerRoom * m_scale;
+            const double height = (entry.order.tag ? metrics.taggedSlotHeight : metrics.slotHeight)
+                + QueueOrderCardGeometry::markerRoom(entry.order, m_scale);
             entry.box = QRectF(left, bottom - height, layout.columnWidth, height);
             entry.placeholder = id == m_hiddenId;
             entry.key = prefix + (entry.placeholder ? u"hidden-"_s : QString()) + id;

@@ -42,10 +42,6 @@ class QueueColumnBodyController : public QQuickItem, public QueueColumnPort
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant orders READ ordersValue WRITE setOrdersValue NOTIFY inputChanged)
-    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY inputChanged)
-    Q_PROPERTY(bool styled READ styled WRITE setStyled NOTIFY inputChanged)
-    // A colour, or undefined for none.
-    Q_PROPERTY(QVariant cardColor READ cardColorValue WRITE setCardColorValue NOTIFY inputChanged)
     // The loyalty plaque's configuration, or undefined for none.
     Q_PROPERTY(QVariant loyalty READ loyalty WRITE setLoyalty NOTIFY inputChanged)
     Q_PROPERTY(int maxColumns READ maxColumns WRITE setMaxColumns NOTIFY inputChanged)
@@ -65,6 +61,8 @@ class QueueColumnBodyController : public QQuickItem, public QueueColumnPort
     Q_PROPERTY(qreal pageWidth READ pageWidth NOTIFY bodyChanged)
     Q_PROPERTY(qreal slideValue READ slideValue NOTIFY slideValueChanged)
     Q_PROPERTY(int cardAnimationDuration READ cardAnimationDuration NOTIFY bodyChanged)
+    // How long a card of a sliding page fades in, in milliseconds.
+    Q_PROPERTY(int fadeInDuration READ fadeInDuration CONSTANT)
     // Where the cards, the plaque and the dot row stand in the body.
     Q_PROPERTY(qreal cardAreaX READ cardAreaX NOTIFY bodyChanged)
     Q_PROPERTY(qreal cardAreaY READ cardAreaY NOTIFY bodyChanged)
@@ -100,12 +98,6 @@ public:
     void setOrders(const QList<QueueOrder> &orders);
     QVariant ordersValue() const { return QVariant::fromValue(m_orders); }
     void setOrdersValue(const QVariant &value);
-    QColor textColor() const { return m_textColor; }
-    void setTextColor(const QColor &color);
-    bool styled() const { return m_styled; }
-    void setStyled(bool styled);
-    QVariant cardColorValue() const;
-    void setCardColorValue(const QVariant &value);
     QVariant loyalty() const { return m_loyalty; }
     void setLoyalty(const QVariant &loyalty);
     // The plaque's configuration; one without a link when there is none.
@@ -136,6 +128,7 @@ public:
     qreal pageWidth() const { return m_pageWidth; }
     qreal slideValue() const { return m_slideValue; }
     int cardAnimationDuration() const;
+    static int fadeInDuration() { return int(motion.count()); }
     QRectF cardArea() const { return m_sizing.cardArea; }
     bool plaqueShown() const { return m_sizing.plaque.has_value(); }
     QRectF plaqueRect() const { return m_sizing.plaque.value_or(QRectF()); }
@@ -227,9 +220,6 @@ private:
     std::shared_ptr<ServiceQueueLayout> m_layoutService;
 
     QList<QueueOrder> m_orders;
-    QColor m_textColor;
-    bool m_styled = false;
-    std::optional<QColor> m_cardColor;
     QVariant m_loyalty;
     int m_maxColumns = 0;
     QString m_hiddenId;

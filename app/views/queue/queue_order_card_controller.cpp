@@ -261,11 +261,6 @@ void QueueOrderCardController::resolveDependencies()
     if (m_initialised)
         return;
     m_initialised = true;
-    if (m_inFlight && m_order.tag) {
-        snapLoyaltyComplete();
-        markRevealed();
-        return;
-    }
     syncLoyaltyReveal(true);
 }
 
@@ -275,6 +270,14 @@ void QueueOrderCardController::syncLoyaltyReveal(bool deferNewAnim)
         return;
     if (!m_order.tag) {
         resetLoyalty();
+        return;
+    }
+    // The flyer carries a card that was on show: it keeps its frame and
+    // badge all the way.
+    if (m_inFlight) {
+        m_revealTimer.cancel();
+        snapLoyaltyComplete();
+        markRevealed();
         return;
     }
     if (!m_tracker) {
@@ -391,8 +394,9 @@ void QueueOrderCardController::rebuild()
 
     QStringList characters;
     qsizetype start = 0;
-    for (const qsizetype end : TextCharacters::ends(m_order.number)) {
-        characters << m_order.number.sliced(start, end - start);
+    const QString &number = m_geometry.numberText;
+    for (const qsizetype end : TextCharacters::ends(number)) {
+        characters << number.sliced(start, end - start);
         start = end;
     }
     // The number's characters are delegates: they stay while the number does.

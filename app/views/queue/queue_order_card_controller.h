@@ -37,37 +37,13 @@ class QueueOrderCardController : public QQuickItem
     Q_PROPERTY(QVariant cardColor READ cardColorValue WRITE setCardColorValue NOTIFY inputChanged)
     Q_PROPERTY(LoyaltyRevealTracker *tracker READ tracker WRITE setTracker NOTIFY trackerChanged)
 
-    Q_PROPERTY(qreal frameValue READ frameValue NOTIFY geometryChanged)
     Q_PROPERTY(qreal markerValue READ markerValue NOTIFY geometryChanged)
-    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY geometryChanged)
-    Q_PROPERTY(int fontPixelSize READ fontPixelSize NOTIFY geometryChanged)
-    Q_PROPERTY(qreal letterSpacing READ letterSpacing NOTIFY geometryChanged)
-    Q_PROPERTY(qreal lineHeight READ lineHeight CONSTANT)
-    Q_PROPERTY(qreal rowHeight READ rowHeight NOTIFY geometryChanged)
-    Q_PROPERTY(qreal leftInset READ leftInset NOTIFY geometryChanged)
-    Q_PROPERTY(qreal rightInset READ rightInset NOTIFY geometryChanged)
-    Q_PROPERTY(qreal innerLeftInset READ innerLeftInset NOTIFY geometryChanged)
-    Q_PROPERTY(qreal rowInset READ rowInset NOTIFY geometryChanged)
-    Q_PROPERTY(qreal frameWidth READ frameWidth NOTIFY geometryChanged)
-    Q_PROPERTY(qreal topOffset READ topOffset NOTIFY geometryChanged)
-    Q_PROPERTY(qreal parametersWidth READ parametersWidth NOTIFY geometryChanged)
-    Q_PROPERTY(qreal digitSlotWidth READ digitSlotWidth NOTIFY geometryChanged)
+    Q_PROPERTY(QueueOrderCardGeometry geometry READ geometry NOTIFY geometryChanged)
     Q_PROPERTY(QStringList numberCharacters READ numberCharacters NOTIFY numberCharactersChanged)
-    Q_PROPERTY(QString guestText READ guestText NOTIFY geometryChanged)
-    Q_PROPERTY(qreal guestTextWidth READ guestTextWidth NOTIFY geometryChanged)
-    Q_PROPERTY(qreal pillWidth READ pillWidth NOTIFY geometryChanged)
-    Q_PROPERTY(qreal pillHeight READ pillHeight NOTIFY geometryChanged)
-    Q_PROPERTY(qreal cardWidth READ cardWidth NOTIFY geometryChanged)
-    Q_PROPERTY(qreal cardHeight READ cardHeight NOTIFY geometryChanged)
-    Q_PROPERTY(qreal cornerRadius READ cornerRadius NOTIFY geometryChanged)
-    Q_PROPERTY(bool framed READ framed NOTIFY geometryChanged)
     Q_PROPERTY(QColor fillColor READ fillColor NOTIFY geometryChanged)
     Q_PROPERTY(bool bordered READ bordered NOTIFY geometryChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor CONSTANT)
     Q_PROPERTY(QColor tagColor READ tagColor NOTIFY geometryChanged)
-    Q_PROPERTY(bool showsMarker READ showsMarker NOTIFY geometryChanged)
-    Q_PROPERTY(qreal markerX READ markerX NOTIFY geometryChanged)
-    Q_PROPERTY(qreal markerY READ markerY NOTIFY geometryChanged)
-    Q_PROPERTY(qreal markerSize READ markerSize NOTIFY geometryChanged)
 
     Q_PROPERTY(bool showsSourceIcon READ showsSourceIcon NOTIFY geometryChanged)
     Q_PROPERTY(IconKind sourceIconKind READ sourceIconKind NOTIFY geometryChanged)
@@ -86,7 +62,7 @@ public:
 
     static constexpr int revealStepMs = 300;
     static inline const QColor plainFill = QColor::fromRgba(0xFFE4E5EE);
-    static inline const QColor borderColor = QColor::fromRgba(0x0F000000);
+    static inline const QColor hairline = QColor::fromRgba(0x0F000000);
     static inline const QString crownAsset = QStringLiteral("assets/icons/crown.svg");
 
     explicit QueueOrderCardController(QQuickItem *parent = nullptr);
@@ -124,35 +100,11 @@ public:
     QVariantAnimation &frameAnimation() { return m_frameAnim; }
     QVariantAnimation &markerAnimation() { return m_markerAnim; }
 
-    QString fontFamily() const { return m_geometry.style.family(); }
-    int fontPixelSize() const { return m_geometry.style.pixelSize(); }
-    qreal letterSpacing() const { return m_geometry.letterSpacing; }
-    qreal lineHeight() const { return QueueOrderCardGeometry::lineHeight; }
-    qreal rowHeight() const { return m_geometry.rowHeight; }
-    qreal leftInset() const { return m_geometry.leftInset; }
-    qreal rightInset() const { return m_geometry.rightInset; }
-    qreal innerLeftInset() const { return m_geometry.innerLeftInset; }
-    qreal rowInset() const { return m_geometry.rowInset; }
-    qreal frameWidth() const { return m_geometry.frameWidth; }
-    qreal topOffset() const { return m_geometry.topOffset; }
-    qreal parametersWidth() const { return m_geometry.parametersWidth; }
-    qreal digitSlotWidth() const { return m_geometry.digitSlotWidth; }
     QStringList numberCharacters() const { return m_numberCharacters; }
-    QString guestText() const { return m_geometry.guestText; }
-    qreal guestTextWidth() const { return m_geometry.guestTextWidth; }
-    qreal pillWidth() const { return m_geometry.pillWidth; }
-    qreal pillHeight() const { return m_geometry.pillHeight; }
-    qreal cardWidth() const { return m_geometry.cardWidth; }
-    qreal cardHeight() const { return m_geometry.cardHeight; }
-    qreal cornerRadius() const { return QueueOrderCardGeometry::cornerDesignRadius * m_scale; }
-    bool framed() const { return m_geometry.framed; }
     QColor fillColor() const;
     bool bordered() const { return !m_geometry.framed && (m_styled || m_cardColor); }
+    QColor borderColor() const { return hairline; }
     QColor tagColor() const { return m_order.tag ? m_order.tag->color : QColor(); }
-    bool showsMarker() const { return m_geometry.showsMarker; }
-    qreal markerX() const { return m_geometry.markerX; }
-    qreal markerY() const { return m_geometry.markerY; }
-    qreal markerSize() const { return m_geometry.markerSize; }
 
     bool showsSourceIcon() const { return m_order.showSourceIcon; }
     IconKind sourceIconKind() const;
