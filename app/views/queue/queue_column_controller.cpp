@@ -117,12 +117,16 @@ QCoro::Task<> QueueColumnController::sampleHeaderColor(QString key, quint64 gene
     const QPointer<QueueColumnController> self(this);
     const QString path = trimmed(m_style.backgroundImagePath);
     const QString url = trimmed(m_style.backgroundImageUrl);
+    ++m_samplesRunning;
     std::optional<QColor> colour;
     if (!path.isEmpty())
         colour = co_await sampler->sampleFileBottomRight(path);
     if (!colour && !url.isEmpty() && self)
         colour = co_await sampler->sampleUrlBottomRight(url);
-    if (!self || generation != m_sampleGeneration || !colour)
+    if (!self)
+        co_return;
+    --m_samplesRunning;
+    if (generation != m_sampleGeneration || !colour)
         co_return;
     const QColor header = ToolsQueueColor::darkenColor(*colour);
     const QColor title = ToolsQueueColor::pickReadableTextColor(header);

@@ -70,6 +70,8 @@ public:
     // Which picture the header colour comes from: "path:" + the cached
     // file, else "url:" + the address; none without a picture.
     static std::optional<QString> imageSampleKey(const ResolvedQueueColumnStyle &style);
+    // A header colour is being taken from the background picture.
+    bool isSampling() const { return m_samplesRunning > 0; }
 
 signals:
     void styleChanged();
@@ -93,4 +95,5 @@ private:
     QString m_title;
     std::optional<Sampled> m_sampled;
     quint64 m_sampleGeneration = 0;
+    int m_samplesRunning = 0;
 };
