@@ -1,19 +1,10 @@
 #include "preview_support.h"
 
-#include "services/layout/service_layout_resolver.h"
-#include "services/layout/service_queue_layout.h"
-#include "services/link/service_connection_health.h"
-#include "services/marketing/service_marketing_actions.h"
-#include "services/service_banner_catalog.h"
-#include "services/service_carousel_sync.h"
-#include "services/service_eq_context.h"
-#include "services/service_freed_memory.h"
 #include "services/service_url_disk_cache.h"
+#include "setup_board_view_di.h"
 #include "support/app/service_registry.h"
 #include "support/tools/host_window_channel.h"
 #include "support/tools/tools_app_window.h"
-#include "views/banners/banner_picture_cache.h"
-#include "views/foundation/clock.h"
 
 #include <QFile>
 
@@ -43,18 +34,8 @@ Json readJson(const QString &file)
 
 void registerServices(const QString &profile)
 {
+    setupBoardViewDI();
     auto &registry = ServiceRegistry::instance();
-    registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
-    registry.registerLazySingleton<ServiceCarouselSync>(
-        [] { return std::make_shared<ServiceCarouselSync>(); });
-    registry.registerLazySingleton<BannerPictureCache>(
-        [] { return std::make_shared<BannerPictureCache>(); });
-    registry.registerLazySingleton<ServiceFreedMemory>(
-        [] { return std::make_shared<ServiceFreedMemory>(inject<Clock>()); });
-    registry.registerLazySingleton<ServiceQueueLayout>(
-        [] { return std::make_shared<ServiceQueueLayout>(); });
-    registry.registerLazySingleton<ServiceLayoutResolver>(
-        [] { return std::make_shared<ServiceLayoutResolver>(); });
     // Each cache keeps its own folder: a sync deletes what it does not know.
     const QString icons = profile + u"/icons"_s;
     const QString banners = profile + u"/banners"_s;
@@ -62,14 +43,6 @@ void registerServices(const QString &profile)
         [icons] { return std::make_shared<ServiceIconCache>([icons] { return icons; }); });
     registry.registerLazySingleton<ServiceBannerCache>(
         [banners] { return std::make_shared<ServiceBannerCache>([banners] { return banners; }); });
-    registry.registerLazySingleton<ServiceBannerCatalog>(
-        [] { return std::make_shared<ServiceBannerCatalog>(); });
-    registry.registerLazySingleton<ServiceEqContext>(
-        [] { return std::make_shared<ServiceEqContext>(); });
-    registry.registerLazySingleton<ServiceMarketingActions>(
-        [] { return std::make_shared<ServiceMarketingActions>(); });
-    registry.registerLazySingleton<ServiceConnectionHealth>(
-        [] { return std::make_shared<ServiceConnectionHealth>(); });
     // The window stays as the preview opened it.
     registry.registerLazySingleton<HostWindowChannel>(
         [] { return std::make_shared<HostWindowChannel>(); });

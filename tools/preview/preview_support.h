@@ -22,8 +22,8 @@ inline const QString staticHash = QStringLiteral("preview");
 [[noreturn]] void fail(const QString &message);
 Json readJson(const QString &file);
 
-// Clock, caches in `profile`, catalog, layouts, the queue store and what
-// the home screen follows; no service that talks to a backend.
+// The services the board registers for its views, with the disk caches in
+// `profile`; no service that talks to a backend.
 void registerServices(const QString &profile);
 
 struct TimedContext
