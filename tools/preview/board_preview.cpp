@@ -1,11 +1,13 @@
 #include "board_preview.h"
 
+#include "media_folder.h"
 #include "preview_support.h"
 #include "services/service_eq_context.h"
 #include "support/app/service_registry.h"
 #include "views/foundation/view_frames.h"
 #include "views/queue/queue_board_controller.h"
 
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -69,9 +71,10 @@ int runBoardPreview(const BoardPreviewOptions &options)
         fail(u"cannot make a temporary folder: "_s + profile.errorString());
     registerServices(profile.path());
     const auto store = inject<ServiceEqContext>();
-    if (!options.pluginConfig.isEmpty())
-        store->storePluginStatic(
-            terminalId, componentKey, readJson(options.pluginConfig), staticHash);
+    MediaFolder media(options.mediaDir);
+    storePluginConfig(*store, terminalId, options.pluginConfig, media);
+    // As the board does at start, the media are cached before the board shows.
+    QCoro::waitFor(store->ensureStartupMediaReady());
     const QList<TimedContext> contexts = timeline(options.context, options.script, terminalId);
 
     QQuickView view;

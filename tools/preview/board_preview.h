@@ -12,6 +12,7 @@ struct BoardPreviewOptions
     QString pluginConfig; // the plug-in configuration (JSON), optional
     QString context; // one queue context (JSON), optional
     QString script; // [{"at": ms, "context": {...}}, ...], optional
+    QString mediaDir; // where the plug-in configuration's media are, by file name
     QSize size;
     QString screenshot; // where to save the window, or empty
 };

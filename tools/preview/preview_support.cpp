@@ -1,11 +1,14 @@
 #include "preview_support.h"
 
+#include "media_folder.h"
+#include "services/service_eq_context.h"
 #include "services/service_url_disk_cache.h"
 #include "setup_board_view_di.h"
 #include "support/app/service_registry.h"
 #include "support/tools/host_window_channel.h"
 #include "support/tools/tools_app_window.h"
 
+#include <QCoro/QCoroTask>
 #include <QFile>
 
 #include <cstdio>
@@ -25,6 +28,8 @@ Json readJson(const QString &file)
     QFile json(file);
     if (!json.open(QIODevice::ReadOnly))
         fail(u"cannot read "_s + file + u": "_s + json.errorString());
+    if (json.size() > maxDocumentBytes)
+        fail(file + u": larger than %1 MB"_s.arg(maxDocumentBytes / (1024 * 1024)));
     try {
         return parseJsonDocument(json.readAll().toStdString());
     } catch (const std::exception &error) {
@@ -48,6 +53,30 @@ void registerServices(const QString &profile)
         [] { return std::make_shared<HostWindowChannel>(); });
     registry.registerLazySingleton<ToolsAppWindow>(
         [] { return std::make_shared<ToolsAppWindow>(); });
+}
+
+void storePluginConfig(
+    ServiceEqContext &store, const QString &terminalId, const QString &file, MediaFolder &media)
+{
+    Json config = file.isEmpty() ? Json::object() : readJson(file);
+    try {
+        media.pointPluginConfig(config);
+    } catch (const std::exception &error) {
+        fail(file + u": "_s + QString::fromUtf8(error.what()));
+    }
+    store.storePluginStatic(terminalId, componentKey, config, staticHash);
+}
+
+void applyAppConfig(
+    ServiceEqContext &store, const QString &terminalId, const QString &file, MediaFolder &media)
+{
+    Json config = readJson(file);
+    try {
+        media.pointAppConfig(config);
+        QCoro::waitFor(store.applyStaticConfig(config, terminalId));
+    } catch (const std::exception &error) {
+        fail(file + u": "_s + QString::fromUtf8(error.what()));
+    }
 }
 
 namespace {
