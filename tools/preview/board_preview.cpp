@@ -32,9 +32,11 @@ void showStore(QQuickItem *board, ServiceEqContext &store)
 {
     const auto plugin = store.pluginStatic();
     const auto loyalty = store.loyaltyConfig();
+    const auto pageDuration = store.appStatic().value_or(EqAppStaticConfig {}).columnPageDuration();
     board->setProperty(
         "visual", plugin && plugin->visual ? QVariant::fromValue(*plugin->visual) : QVariant());
     board->setProperty("loyalty", loyalty ? QVariant::fromValue(*loyalty) : QVariant());
+    board->setProperty("pageInterval", int(std::chrono::milliseconds(pageDuration).count()));
     board->setProperty("inWorkOrders", QVariant::fromValue(store.aggregatedInWorkOrders()));
     board->setProperty("readyOrders", QVariant::fromValue(store.aggregatedReadyOrders()));
 }
@@ -62,6 +64,19 @@ void screenshotWhenSettled(QQuickView &view, QueueBoardController *board,
     poll->start(100);
 }
 
+void applyDocuments(const BoardPreviewOptions &options, ServiceEqContext &store)
+{
+    MediaFolder media(options.mediaDir);
+    storePluginConfig(store, terminalId, options.pluginConfig, media);
+    if (!options.appConfig.isEmpty())
+        applyAppConfig(store, terminalId, options.appConfig, media);
+    // As the board does at start, the media are cached before the board shows.
+    QCoro::waitFor(store.ensureStartupMediaReady());
+    const auto pageDuration = store.appStatic().value_or(EqAppStaticConfig {}).columnPageDuration();
+    std::fprintf(stderr, "orvanta-preview: the columns turn their pages every %llds\n",
+        qlonglong(pageDuration.count()));
+}
+
 } // namespace
 
 int runBoardPreview(const BoardPreviewOptions &options)
@@ -71,10 +86,7 @@ int runBoardPreview(const BoardPreviewOptions &options)
         fail(u"cannot make a temporary folder: "_s + profile.errorString());
     registerServices(profile.path());
     const auto store = inject<ServiceEqContext>();
-    MediaFolder media(options.mediaDir);
-    storePluginConfig(*store, terminalId, options.pluginConfig, media);
-    // As the board does at start, the media are cached before the board shows.
-    QCoro::waitFor(store->ensureStartupMediaReady());
+    applyDocuments(options, *store);
     const QList<TimedContext> contexts = timeline(options.context, options.script, terminalId);
 
     QQuickView view;

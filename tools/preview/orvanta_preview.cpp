@@ -3,9 +3,9 @@
 //
 //   orvanta-preview banners [--config APP.json [--screen N]] [--media DIR]
 //                           [--size WxH] [--screenshot FILE] [FILE...]
-//   orvanta-preview board [--plugin-config PLUGIN.json] [--context CONTEXT.json]
-//                         [--script SCRIPT.json] [--media DIR] [--size WxH]
-//                         [--screenshot FILE]
+//   orvanta-preview board [--config APP.json] [--plugin-config PLUGIN.json]
+//                         [--context CONTEXT.json] [--script SCRIPT.json] [--media DIR]
+//                         [--size WxH] [--screenshot FILE]
 //   orvanta-preview home [--config APP.json] [--media DIR]
 //                        [--plugin-config PLUGIN.json [--context CONTEXT.json]]...
 //                        [--script SCRIPT.json] [--offline] [--size WxH]
@@ -18,7 +18,8 @@
 //
 // "board" shows the queue board of a plug-in configuration with a queue
 // context, and replays a script of timed contexts so orders arrive, fly
-// and leave (see board_preview.h).
+// and leave; the configuration sets how often its columns turn their pages
+// (see board_preview.h).
 //
 // With --media, every media address the board would load from the
 // documents (banners, icons, pictures, fonts) is the file of the same name
@@ -241,8 +242,8 @@ int main(int argc, char *argv[])
     if (view == u"banners") {
         status = runBannersPreview(parser, size);
     } else if (view == u"board") {
-        status = runBoardPreview({ parser.value(u"plugin-config"_s), parser.value(u"context"_s),
-            parser.value(u"script"_s), parser.value(u"media"_s), size,
+        status = runBoardPreview({ parser.value(u"config"_s), parser.value(u"plugin-config"_s),
+            parser.value(u"context"_s), parser.value(u"script"_s), parser.value(u"media"_s), size,
             parser.value(u"screenshot"_s) });
     } else if (view == u"home") {
         status = runHomePreview({ parser.value(u"config"_s), parser.values(u"plugin-config"_s),
