@@ -6,6 +6,8 @@
 #include "support/app/service_registry.h"
 #include "views/foundation/view_frames.h"
 #include "views/queue/queue_board_controller.h"
+#include "views/queue/queue_column_body_controller.h"
+#include "views/queue/queue_column_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -15,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -26,6 +30,11 @@ using namespace PreviewSupport;
 
 // The one terminal the preview plays.
 const QString terminalId = u"preview"_s;
+
+// How long the board may take to settle after the last step of a script.
+constexpr auto settleLimit = 30s;
+// A board that drew nothing for this long runs no animation.
+constexpr auto quietTime = 500ms;
 
 // The board's inputs as the store has them now.
 void showStore(QQuickItem *board, ServiceEqContext &store)
@@ -41,27 +50,105 @@ void showStore(QQuickItem *board, ServiceEqContext &store)
     board->setProperty("readyOrders", QVariant::fromValue(store.aggregatedReadyOrders()));
 }
 
-// Saves the window once the last context has been shown and no card is in
-// flight, then quits.
-void screenshotWhenSettled(QQuickView &view, QueueBoardController *board,
-    std::chrono::milliseconds lastStep, const QString &file)
+bool isImage(const QQuickItem *item)
+{
+    for (const QMetaObject *type = item->metaObject(); type; type = type->superClass()) {
+        if (qstrcmp(type->className(), "QQuickImageBase") == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isLoadingPicture(const QQuickItem *item)
+{
+    constexpr int loading = 2; // Image.Loading
+    if (isImage(item) && item->property("status").toInt() == loading)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), isLoadingPicture);
+}
+
+bool isSamplingHeader(const QQuickItem *board)
+{
+    const auto columns = board->findChildren<QueueColumnController *>();
+    return std::any_of(columns.cbegin(), columns.cend(),
+        [](const QueueColumnController *column) { return column->isSampling(); });
+}
+
+// A removed card fades out on a timer, drawing nothing while it waits.
+bool hasLeavingCard(const QQuickItem *item)
+{
+    if (const auto *body = qobject_cast<const QueueColumnBodyController *>(item);
+        body && !body->leavingIds().isEmpty())
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), hasLeavingCard);
+}
+
+// What keeps the board from being settled, or nothing.
+QString unsettledBy(QQuickItem *board)
+{
+    const auto *controller = board->property("controller").value<QueueBoardController *>();
+    if (!controller->isSettled())
+        return u"a card in flight or an order waiting for one"_s;
+    if (hasLeavingCard(board))
+        return u"a card leaving"_s;
+    if (isLoadingPicture(board))
+        return u"a picture loading"_s;
+    if (isSamplingHeader(board))
+        return u"a header colour being taken from its picture"_s;
+    return {};
+}
+
+void saveAndQuit(QQuickView &view, const QString &file, bool settled)
+{
+    ViewFrames::afterFrame(&view).whenSettled([&view, file, settled](const Completion<> &) {
+        const bool saved = view.grabWindow().save(file);
+        if (!saved)
+            std::fprintf(stderr, "orvanta-preview: cannot write %s\n", qPrintable(file));
+        QCoreApplication::exit(saved && settled ? 0 : 1);
+    });
+}
+
+// Saves the window once every step of the script is in the store and the
+// board has settled and drawn nothing for a while, then quits; a board that
+// has not settled by the deadline is saved as it is, with a word why.
+void screenshotWhenSettled(QQuickView &view, std::chrono::milliseconds lastStep,
+    std::function<bool()> allStepsApplied, const QString &file)
 {
     auto *poll = new QTimer(&view);
     auto started = std::make_shared<QElapsedTimer>();
+    auto lastFrame = std::make_shared<QElapsedTimer>();
     started->start();
-    QObject::connect(poll, &QTimer::timeout, &view, [&view, board, lastStep, file, poll, started] {
-        // The cards' fade-in and a last flight have a second to end.
-        if (started->elapsed() < (lastStep + 1500ms).count() || board->transitions().isFlying())
-            return;
-        poll->stop();
-        ViewFrames::afterFrame(&view).whenSettled([&view, file](const Completion<> &) {
-            const bool saved = view.grabWindow().save(file);
-            if (!saved)
-                std::fprintf(stderr, "orvanta-preview: cannot write %s\n", qPrintable(file));
-            QCoreApplication::exit(saved ? 0 : 1);
+    lastFrame->start();
+    QObject::connect(&view, &QQuickWindow::frameSwapped, poll, [lastFrame] { lastFrame->start(); });
+    QObject::connect(poll, &QTimer::timeout, &view,
+        [&view, lastStep, allStepsApplied, file, poll, started, lastFrame] {
+            if (started->elapsed() < lastStep.count())
+                return;
+            const QString reason = allStepsApplied() ? unsettledBy(view.rootObject())
+                                                     : u"a step of the script not taken in yet"_s;
+            const bool quiet = lastFrame->elapsed() >= std::chrono::milliseconds(quietTime).count();
+            const bool late = started->elapsed() >= (lastStep + settleLimit).count();
+            if ((!reason.isEmpty() || !quiet) && !late)
+                return;
+            poll->stop();
+            if (late)
+                std::fprintf(stderr,
+                    "orvanta-preview: the board did not settle within %llds of the last step (%s); "
+                    "saving it as it is\n",
+                    qlonglong(settleLimit.count()),
+                    qPrintable(reason.isEmpty() ? u"it kept drawing"_s : reason));
+            saveAndQuit(view, file, !late);
         });
-    });
-    poll->start(100);
+    poll->start(50);
+}
+
+QCoro::Task<> applyStep(std::shared_ptr<ServiceEqContext> store,
+    ElectronicQueueDynamicContext context, std::shared_ptr<qsizetype> applied)
+{
+    co_await store->applyDynamicContext(std::move(context), false);
+    ++*applied;
 }
 
 void applyDocuments(const BoardPreviewOptions &options, ServiceEqContext &store)
@@ -104,14 +191,16 @@ int runBoardPreview(const BoardPreviewOptions &options)
         [board, store] { showStore(board, *store); });
 
     std::chrono::milliseconds lastStep { 0 };
+    auto applied = std::make_shared<qsizetype>(0);
     for (const TimedContext &step : contexts) {
         lastStep = std::max(lastStep, step.at);
         QTimer::singleShot(step.at, board,
-            [store, context = step.context] { store->applyDynamicContext(context, false); });
+            [store, context = step.context, applied] { applyStep(store, context, applied); });
     }
     if (!options.screenshot.isEmpty())
-        screenshotWhenSettled(view, board->property("controller").value<QueueBoardController *>(),
-            lastStep, options.screenshot);
+        screenshotWhenSettled(
+            view, lastStep, [applied, steps = contexts.size()] { return *applied == steps; },
+            options.screenshot);
     view.show();
     const int status = QCoreApplication::exec();
     // Items the board let go in the loop's last turns go while the window exists.

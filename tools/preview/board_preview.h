@@ -16,8 +16,11 @@ struct BoardPreviewOptions
     QString script; // [{"at": ms, "context": {...}}, ...], optional
     QString mediaDir; // where the configurations' media are, by file name
     QSize size;
-    QString screenshot; // where to save the window, or empty
+    // Where to save the window once the board has settled (no card in
+    // flight, no order waiting for one, its media shown), or empty.
+    QString screenshot;
 };
 
-// Runs the preview; the process's exit code.
+// Runs the preview; the process's exit code (1 when the screenshot could
+// not be saved or the board never settled).
 int runBoardPreview(const BoardPreviewOptions &options);
