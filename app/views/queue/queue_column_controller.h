@@ -9,7 +9,10 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
+
+class ServiceQueueBackgroundSampler;
 
 // The look of one queue column panel (WidgetQueueColumn.qml): its colours,
 // its background picture, its header title and icon. The column keeps an
@@ -88,7 +91,8 @@ private:
 
     void setEffective(const ResolvedQueueColumnStyle &style);
     void scheduleHeaderSample();
-    QCoro::Task<> sampleHeaderColor(QString key, quint64 generation);
+    QCoro::Task<> sampleHeaderColor(
+        std::shared_ptr<ServiceQueueBackgroundSampler> sampler, QString key, quint64 generation);
 
     ResolvedQueueColumnStyle m_style;
     ResolvedQueueColumnStyle m_effective;
