@@ -11,9 +11,7 @@
 #include "tools/bundled_fonts.h"
 #include "views/foundation/clock.h"
 #include "views/foundation/driven_clock.h"
-#include "views/queue/queue_board_controller.h"
-#include "views/queue/queue_column_body_controller.h"
-#include "views/queue/queue_column_controller.h"
+#include "views/queue/queue_board_settling.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -95,29 +93,6 @@ ElectronicQueueDynamicContext boardContext(const QString &queue)
     context.componentKey = HomeStore::componentKey;
     context.staticContextHash = HomeStore::staticHash;
     return context;
-}
-
-bool isLoadingPicture(QQuickItem *item)
-{
-    for (const QMetaObject *type = item->metaObject(); type; type = type->superClass()) {
-        if (qstrcmp(type->className(), "QQuickImageBase") == 0
-            && item->property("status").toInt() == 2 /* Image.Loading */)
-            return true;
-    }
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.cbegin(), children.cend(), isLoadingPicture);
-}
-
-bool isBoardSettled(QQuickItem *board)
-{
-    const auto columns = board->findChildren<QueueColumnController *>();
-    const auto bodies = itemsOfType<QueueColumnBodyController>(board);
-    return board->property("controller").value<QueueBoardController *>()->isSettled()
-        && std::all_of(bodies.cbegin(), bodies.cend(),
-            [](const QueueColumnBodyController *body) { return body->leavingIds().isEmpty(); })
-        && !isLoadingPicture(board)
-        && std::none_of(columns.cbegin(), columns.cend(),
-            [](const QueueColumnController *column) { return column->isSampling(); });
 }
 
 struct Difference
@@ -233,9 +208,10 @@ private:
             view.get(), &QQuickWindow::frameSwapped, board, [&] { lastFrame.start(); });
         for (const QString &queue : documents.queues) {
             QCoro::waitFor(store->applyDynamicContext(boardContext(queue), false));
-            QTRY_VERIFY_WITH_TIMEOUT(isBoardSettled(board), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(QueueBoardSettling::unsettledBy(board).isEmpty(), 30000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(isBoardSettled(board) && lastFrame.elapsed() >= 500, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QueueBoardSettling::unsettledBy(board).isEmpty() && lastFrame.elapsed() >= 500, 30000);
         grab = view->grabWindow();
         deleteReleasedItems();
     }

@@ -5,9 +5,7 @@
 #include "services/service_eq_context.h"
 #include "support/app/service_registry.h"
 #include "views/foundation/view_frames.h"
-#include "views/queue/queue_board_controller.h"
-#include "views/queue/queue_column_body_controller.h"
-#include "views/queue/queue_column_controller.h"
+#include "views/queue/queue_board_settling.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -17,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -50,56 +47,6 @@ void showStore(QQuickItem *board, ServiceEqContext &store)
     board->setProperty("readyOrders", QVariant::fromValue(store.aggregatedReadyOrders()));
 }
 
-bool isImage(const QQuickItem *item)
-{
-    for (const QMetaObject *type = item->metaObject(); type; type = type->superClass()) {
-        if (qstrcmp(type->className(), "QQuickImageBase") == 0)
-            return true;
-    }
-    return false;
-}
-
-bool isLoadingPicture(const QQuickItem *item)
-{
-    constexpr int loading = 2; // Image.Loading
-    if (isImage(item) && item->property("status").toInt() == loading)
-        return true;
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.cbegin(), children.cend(), isLoadingPicture);
-}
-
-bool isSamplingHeader(const QQuickItem *board)
-{
-    const auto columns = board->findChildren<QueueColumnController *>();
-    return std::any_of(columns.cbegin(), columns.cend(),
-        [](const QueueColumnController *column) { return column->isSampling(); });
-}
-
-// A removed card fades out on a timer, drawing nothing while it waits.
-bool hasLeavingCard(const QQuickItem *item)
-{
-    if (const auto *body = qobject_cast<const QueueColumnBodyController *>(item);
-        body && !body->leavingIds().isEmpty())
-        return true;
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.cbegin(), children.cend(), hasLeavingCard);
-}
-
-// What keeps the board from being settled, or nothing.
-QString unsettledBy(QQuickItem *board)
-{
-    const auto *controller = board->property("controller").value<QueueBoardController *>();
-    if (!controller->isSettled())
-        return u"a card in flight or an order waiting for one"_s;
-    if (hasLeavingCard(board))
-        return u"a card leaving"_s;
-    if (isLoadingPicture(board))
-        return u"a picture loading"_s;
-    if (isSamplingHeader(board))
-        return u"a header colour being taken from its picture"_s;
-    return {};
-}
-
 void saveAndQuit(QQuickView &view, const QString &file, bool settled)
 {
     ViewFrames::afterFrame(&view).whenSettled([&view, file, settled](const Completion<> &) {
@@ -126,8 +73,9 @@ void screenshotWhenSettled(QQuickView &view, std::chrono::milliseconds lastStep,
         [&view, lastStep, allStepsApplied, file, poll, started, lastFrame] {
             if (started->elapsed() < lastStep.count())
                 return;
-            const QString reason = allStepsApplied() ? unsettledBy(view.rootObject())
-                                                     : u"a step of the script not taken in yet"_s;
+            const QString reason = allStepsApplied()
+                ? QueueBoardSettling::unsettledBy(view.rootObject())
+                : u"a step of the script not taken in yet"_s;
             const bool quiet = lastFrame->elapsed() >= std::chrono::milliseconds(quietTime).count();
             const bool late = started->elapsed() >= (lastStep + settleLimit).count();
             if ((!reason.isEmpty() || !quiet) && !late)
