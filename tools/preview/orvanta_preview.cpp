@@ -49,7 +49,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -79,12 +78,9 @@ using PreviewSupport::fail;
 
 BannerSource bannersFromConfig(const QString &file, int screenIndex)
 {
-    QFile json(file);
-    if (!json.open(QIODevice::ReadOnly))
-        fail(u"cannot read "_s + file + u": "_s + json.errorString());
     EqAppStaticConfig config;
     try {
-        config = EqStaticConfigParser::parseApp(parseJsonDocument(json.readAll().toStdString()));
+        config = EqStaticConfigParser::parseApp(PreviewSupport::readJson(file));
     } catch (const std::exception &error) {
         fail(file + u": "_s + QString::fromUtf8(error.what()));
     }
