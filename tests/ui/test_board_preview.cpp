@@ -239,6 +239,10 @@ private slots:
             << document(u"icons-plugin.json"_s)
             << QStringList { document(u"first-queue.json"_s), document(u"second-queue.json"_s) }
             << u"flights"_s;
+        QTest::newRow("all of it")
+            << document(u"restaurant-plugin.json"_s)
+            << QStringList { document(u"first-queue.json"_s), document(u"second-queue.json"_s) }
+            << u"restaurant"_s;
     }
 
     void previewDrawsWhatTheBoardDraws()
