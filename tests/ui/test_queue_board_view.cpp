@@ -15,6 +15,7 @@
 #include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_board_controller.h"
+#include "views/queue/queue_board_settling.h"
 #include "views/queue/queue_column_body_controller.h"
 #include "views/queue/queue_order_card_controller.h"
 #include "window_probes.h"
@@ -620,6 +621,41 @@ private slots:
                     QCOMPARE(shown, number);
             }
         }
+    }
+
+    // What a tool that saves the board's picture waits for: the board says
+    // what still moves until it has settled.
+    void theBoardSaysWhatKeepsItUnsettled_data()
+    {
+        QTest::addColumn<QList<QueueOrder>>("nextInWork");
+        QTest::addColumn<QList<QueueOrder>>("nextReady");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an order becomes ready")
+            << orders(2, 3) << QList<QueueOrder> { order(1, QueueOrderStatus::ready) }
+            << u"a card in flight or an order waiting for one"_s;
+        QTest::newRow("an order leaves")
+            << orders(1, 2) << QList<QueueOrder>() << u"a card leaving"_s;
+    }
+
+    void theBoardSaysWhatKeepsItUnsettled()
+    {
+        QFETCH(QList<QueueOrder>, nextInWork);
+        QFETCH(QList<QueueOrder>, nextReady);
+        QFETCH(QString, reason);
+        QVERIFY(showBoard(orders(1, 3), {}));
+        QQuickItem *board = m_view->rootObject();
+        QTRY_COMPARE_WITH_TIMEOUT(QueueBoardSettling::unsettledBy(board), QString(), 10000);
+
+        QStringList seen;
+        QObject watching; // the watch ends with this test, however it ends
+        connect(
+            m_view.get(), &QQuickWindow::frameSwapped, &watching,
+            [&] { seen << QueueBoardSettling::unsettledBy(board); }, Qt::QueuedConnection);
+        setQueue(nextInWork, nextReady);
+        QVERIFY(!QueueBoardSettling::unsettledBy(board).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(QueueBoardSettling::unsettledBy(board), QString(), 10000);
+        disconnect(m_view.get(), nullptr, &watching, nullptr);
+        QVERIFY2(seen.contains(reason), qPrintable(seen.join(u"; "_s)));
     }
 
     void cardsNeverOverlap_data()

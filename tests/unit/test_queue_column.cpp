@@ -190,6 +190,18 @@ private slots:
         QCOMPARE(column.headerColor(), style.headerColor);
         QCOMPARE(column.titleColor(), style.titleColor);
     }
+
+    // A process that shows pictures in its columns registers the sampler:
+    // without it the header would quietly keep colours the board never shows.
+    void aColumnWithAPictureNeedsTheSampler()
+    {
+        ServiceRegistry::instance().unregister<ServiceQueueBackgroundSampler>();
+        ResolvedQueueColumnStyle style = inWork();
+        style.sampleHeader = true;
+        style.backgroundImagePath = picture(u"white.png"_s, Qt::white);
+        QueueColumnController column;
+        QVERIFY_THROWS_EXCEPTION(ServiceRegistryError, column.setStyle(style));
+    }
 };
 
 ORVANTA_GUI_TEST_MAIN(TestQueueColumn)

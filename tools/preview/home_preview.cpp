@@ -1,21 +1,18 @@
 #include "home_preview.h"
 
+#include "media_folder.h"
 #include "preview_support.h"
 #include "services/link/service_connection_health.h"
 #include "services/service_eq_context.h"
 #include "support/app/service_registry.h"
-#include "support/libs/rest/local_folder_server.h"
 #include "views/foundation/view_frames.h"
 
 #include <QCoro/QCoroTask>
-#include <QDir>
-#include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -33,51 +30,14 @@ QString terminalOf(qsizetype index)
     return index == 0 ? u"preview"_s : u"preview-"_s + QString::number(index + 1);
 }
 
-// Every banner address of the configuration points at its file in the
-// media folder (by file name), when there is one, served as a media server
-// would serve it: the board downloads its banners over http(s) only.
-void pointBannersAtFiles(Json &json, const LocalFolderServer &media, const QString &mediaDir)
-{
-    if (json.is_array()) {
-        for (Json &item : json)
-            pointBannersAtFiles(item, media, mediaDir);
-        return;
-    }
-    if (!json.is_object())
-        return;
-    for (auto &[key, value] : json.items()) {
-        if (key != "url" || !value.is_string()) {
-            pointBannersAtFiles(value, media, mediaDir);
-            continue;
-        }
-        const QString address = QString::fromStdString(value.get<std::string>());
-        const QString name = QFileInfo(QUrl(address).path()).fileName();
-        if (QFileInfo(QDir(mediaDir).filePath(name)).isFile())
-            value = media.url(name).toStdString();
-        else
-            std::fprintf(stderr, "orvanta-preview: no file in the media folder for %s\n",
-                qPrintable(address));
-    }
-}
-
-void applyDocuments(
-    const HomePreviewOptions &options, ServiceEqContext &store, const LocalFolderServer &media)
+void applyDocuments(const HomePreviewOptions &options, ServiceEqContext &store, MediaFolder &media)
 {
     const qsizetype terminals = qMax(options.pluginConfigs.size(), options.contexts.size());
     for (qsizetype i = 0; i < terminals; ++i)
-        store.storePluginStatic(terminalOf(i), componentKey,
-            i < options.pluginConfigs.size() ? readJson(options.pluginConfigs[i]) : Json::object(),
-            staticHash);
-    if (options.appConfig.isEmpty())
-        return;
-    Json config = readJson(options.appConfig);
-    if (!options.mediaDir.isEmpty())
-        pointBannersAtFiles(config, media, options.mediaDir);
-    try {
-        QCoro::waitFor(store.applyStaticConfig(config, terminalOf(0)));
-    } catch (const std::exception &error) {
-        fail(options.appConfig + u": "_s + QString::fromUtf8(error.what()));
-    }
+        storePluginConfig(store, terminalOf(i), options.pluginConfigs.value(i), media);
+    if (!options.appConfig.isEmpty())
+        applyAppConfig(store, terminalOf(0), options.appConfig, media);
+    QCoro::waitFor(store.ensureStartupMediaReady());
 }
 
 std::chrono::milliseconds playQueues(const HomePreviewOptions &options,
@@ -118,7 +78,7 @@ int runHomePreview(const HomePreviewOptions &options)
         fail(u"cannot make a temporary folder: "_s + profile.errorString());
     registerServices(profile.path());
     const auto store = inject<ServiceEqContext>();
-    const LocalFolderServer media(options.mediaDir);
+    MediaFolder media(options.mediaDir);
     applyDocuments(options, *store, media);
     inject<ServiceConnectionHealth>()->setOfflineFallback(options.offline);
 

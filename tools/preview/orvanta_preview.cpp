@@ -3,8 +3,9 @@
 //
 //   orvanta-preview banners [--config APP.json [--screen N]] [--media DIR]
 //                           [--size WxH] [--screenshot FILE] [FILE...]
-//   orvanta-preview board [--plugin-config PLUGIN.json] [--context CONTEXT.json]
-//                         [--script SCRIPT.json] [--size WxH] [--screenshot FILE]
+//   orvanta-preview board [--config APP.json] [--plugin-config PLUGIN.json]
+//                         [--context CONTEXT.json] [--script SCRIPT.json] [--media DIR]
+//                         [--size WxH] [--screenshot FILE]
 //   orvanta-preview home [--config APP.json] [--media DIR]
 //                        [--plugin-config PLUGIN.json [--context CONTEXT.json]]...
 //                        [--script SCRIPT.json] [--offline] [--size WxH]
@@ -17,7 +18,12 @@
 //
 // "board" shows the queue board of a plug-in configuration with a queue
 // context, and replays a script of timed contexts so orders arrive, fly
-// and leave (see board_preview.h).
+// and leave; the configuration sets how often its columns turn their pages
+// (see board_preview.h).
+//
+// With --media, every media address the board would load from the
+// documents (banners, icons, pictures, fonts) is the file of the same name
+// in DIR.
 //
 // "home" shows the whole customer screen of a configuration: every logical
 // screen with its queue, banners, idle pages or stub and its clock, and the
@@ -43,7 +49,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -73,12 +78,9 @@ using PreviewSupport::fail;
 
 BannerSource bannersFromConfig(const QString &file, int screenIndex)
 {
-    QFile json(file);
-    if (!json.open(QIODevice::ReadOnly))
-        fail(u"cannot read "_s + file + u": "_s + json.errorString());
     EqAppStaticConfig config;
     try {
-        config = EqStaticConfigParser::parseApp(parseJsonDocument(json.readAll().toStdString()));
+        config = EqStaticConfigParser::parseApp(PreviewSupport::readJson(file));
     } catch (const std::exception &error) {
         fail(file + u": "_s + QString::fromUtf8(error.what()));
     }
@@ -212,7 +214,7 @@ int main(int argc, char *argv[])
     parser.addOption({ u"config"_s, u"An app configuration (JSON)."_s, u"file"_s });
     parser.addOption(
         { u"screen"_s, u"The screen of the configuration (from 0)."_s, u"n"_s, u"0"_s });
-    parser.addOption({ u"media"_s, u"Where the configuration's files are, by name."_s, u"dir"_s });
+    parser.addOption({ u"media"_s, u"Where the documents' media files are, by name."_s, u"dir"_s });
     parser.addOption({ u"plugin-config"_s,
         u"A plug-in configuration (JSON, board; home: one per terminal)."_s, u"file"_s });
     parser.addOption({ u"context"_s,
@@ -236,8 +238,9 @@ int main(int argc, char *argv[])
     if (view == u"banners") {
         status = runBannersPreview(parser, size);
     } else if (view == u"board") {
-        status = runBoardPreview({ parser.value(u"plugin-config"_s), parser.value(u"context"_s),
-            parser.value(u"script"_s), size, parser.value(u"screenshot"_s) });
+        status = runBoardPreview({ parser.value(u"config"_s), parser.value(u"plugin-config"_s),
+            parser.value(u"context"_s), parser.value(u"script"_s), parser.value(u"media"_s), size,
+            parser.value(u"screenshot"_s) });
     } else if (view == u"home") {
         status = runHomePreview({ parser.value(u"config"_s), parser.values(u"plugin-config"_s),
             parser.values(u"context"_s), parser.value(u"script"_s), parser.value(u"media"_s), size,

@@ -1,20 +1,14 @@
 #include "preview_support.h"
 
-#include "services/layout/service_layout_resolver.h"
-#include "services/layout/service_queue_layout.h"
-#include "services/link/service_connection_health.h"
-#include "services/marketing/service_marketing_actions.h"
-#include "services/service_banner_catalog.h"
-#include "services/service_carousel_sync.h"
+#include "media_folder.h"
 #include "services/service_eq_context.h"
-#include "services/service_freed_memory.h"
 #include "services/service_url_disk_cache.h"
+#include "setup_board_view_di.h"
 #include "support/app/service_registry.h"
 #include "support/tools/host_window_channel.h"
 #include "support/tools/tools_app_window.h"
-#include "views/banners/banner_picture_cache.h"
-#include "views/foundation/clock.h"
 
+#include <QCoro/QCoroTask>
 #include <QFile>
 
 #include <cstdio>
@@ -34,6 +28,8 @@ Json readJson(const QString &file)
     QFile json(file);
     if (!json.open(QIODevice::ReadOnly))
         fail(u"cannot read "_s + file + u": "_s + json.errorString());
+    if (json.size() > maxDocumentBytes)
+        fail(file + u": larger than %1 MB"_s.arg(maxDocumentBytes / (1024 * 1024)));
     try {
         return parseJsonDocument(json.readAll().toStdString());
     } catch (const std::exception &error) {
@@ -43,18 +39,8 @@ Json readJson(const QString &file)
 
 void registerServices(const QString &profile)
 {
+    setupBoardViewDI();
     auto &registry = ServiceRegistry::instance();
-    registry.registerLazySingleton<Clock>([] { return std::make_shared<SystemClock>(); });
-    registry.registerLazySingleton<ServiceCarouselSync>(
-        [] { return std::make_shared<ServiceCarouselSync>(); });
-    registry.registerLazySingleton<BannerPictureCache>(
-        [] { return std::make_shared<BannerPictureCache>(); });
-    registry.registerLazySingleton<ServiceFreedMemory>(
-        [] { return std::make_shared<ServiceFreedMemory>(inject<Clock>()); });
-    registry.registerLazySingleton<ServiceQueueLayout>(
-        [] { return std::make_shared<ServiceQueueLayout>(); });
-    registry.registerLazySingleton<ServiceLayoutResolver>(
-        [] { return std::make_shared<ServiceLayoutResolver>(); });
     // Each cache keeps its own folder: a sync deletes what it does not know.
     const QString icons = profile + u"/icons"_s;
     const QString banners = profile + u"/banners"_s;
@@ -62,19 +48,35 @@ void registerServices(const QString &profile)
         [icons] { return std::make_shared<ServiceIconCache>([icons] { return icons; }); });
     registry.registerLazySingleton<ServiceBannerCache>(
         [banners] { return std::make_shared<ServiceBannerCache>([banners] { return banners; }); });
-    registry.registerLazySingleton<ServiceBannerCatalog>(
-        [] { return std::make_shared<ServiceBannerCatalog>(); });
-    registry.registerLazySingleton<ServiceEqContext>(
-        [] { return std::make_shared<ServiceEqContext>(); });
-    registry.registerLazySingleton<ServiceMarketingActions>(
-        [] { return std::make_shared<ServiceMarketingActions>(); });
-    registry.registerLazySingleton<ServiceConnectionHealth>(
-        [] { return std::make_shared<ServiceConnectionHealth>(); });
     // The window stays as the preview opened it.
     registry.registerLazySingleton<HostWindowChannel>(
         [] { return std::make_shared<HostWindowChannel>(); });
     registry.registerLazySingleton<ToolsAppWindow>(
         [] { return std::make_shared<ToolsAppWindow>(); });
+}
+
+void storePluginConfig(
+    ServiceEqContext &store, const QString &terminalId, const QString &file, MediaFolder &media)
+{
+    Json config = file.isEmpty() ? Json::object() : readJson(file);
+    try {
+        media.pointPluginConfig(config);
+    } catch (const std::exception &error) {
+        fail(file + u": "_s + QString::fromUtf8(error.what()));
+    }
+    store.storePluginStatic(terminalId, componentKey, config, staticHash);
+}
+
+void applyAppConfig(
+    ServiceEqContext &store, const QString &terminalId, const QString &file, MediaFolder &media)
+{
+    Json config = readJson(file);
+    try {
+        media.pointAppConfig(config);
+        QCoro::waitFor(store.applyStaticConfig(config, terminalId));
+    } catch (const std::exception &error) {
+        fail(file + u": "_s + QString::fromUtf8(error.what()));
+    }
 }
 
 namespace {

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+class MediaFolder;
+class ServiceEqContext;
+
 #include <chrono>
 
 // What the previews share: stopping with a message, documents from disk,
@@ -19,12 +22,24 @@ inline const QString componentKey = QStringLiteral("electronic-queue-app");
 // configuration the preview handed it.
 inline const QString staticHash = QStringLiteral("preview");
 
+// A larger document is no configuration of the board; it is not read.
+inline constexpr qint64 maxDocumentBytes = 16 * 1024 * 1024;
+
 [[noreturn]] void fail(const QString &message);
 Json readJson(const QString &file);
 
-// Clock, caches in `profile`, catalog, layouts, the queue store and what
-// the home screen follows; no service that talks to a backend.
+// The services the board registers for its views, with the disk caches in
+// `profile`; no service that talks to a backend.
 void registerServices(const QString &profile);
+
+// A plug-in configuration file (none: an empty one), its media found in
+// `media`, kept by the store as a pull would keep it.
+void storePluginConfig(
+    ServiceEqContext &store, const QString &terminalId, const QString &file, MediaFolder &media);
+// The board's configuration file, its banners found in `media`, applied as
+// the board applies one.
+void applyAppConfig(
+    ServiceEqContext &store, const QString &terminalId, const QString &file, MediaFolder &media);
 
 struct TimedContext
 {

@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int defaultColumnPageIntervalSec = 5;
 constexpr int defaultRotationIntervalSec = 10;
 
 int intervalMs(const std::optional<std::int64_t> &seconds, int fallbackSeconds)
@@ -77,8 +76,8 @@ int HomeScreenController::gap() const
 int HomeScreenController::columnPageIntervalMs() const
 {
     const auto &config = m_store->appStatic();
-    return intervalMs(
-        config ? config->columnPageIntervalSec : std::nullopt, defaultColumnPageIntervalSec);
+    return int(std::chrono::milliseconds(config.value_or(EqAppStaticConfig {}).columnPageDuration())
+                   .count());
 }
 
 int HomeScreenController::rotationIntervalMs() const

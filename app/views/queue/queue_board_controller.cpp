@@ -262,6 +262,12 @@ QColor QueueBoardController::flyerCardColor() const
 }
 
 // Pumps are coalesced into one queued call.
+bool QueueBoardController::isSettled() const
+{
+    return m_complete && !m_acceptScheduled && !m_pumpScheduled && !m_transitions.isFlying()
+        && !m_flyer && m_transitions.isInSync();
+}
+
 void QueueBoardController::schedulePump()
 {
     if (m_pumpScheduled || !m_complete || m_transitions.isDisposed())

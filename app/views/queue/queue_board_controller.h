@@ -100,6 +100,9 @@ public:
     void setRevealTracker(LoyaltyRevealTracker *tracker);
 
     const QueueTransitionController &transitions() const { return m_transitions; }
+    // The lists last given are taken and nothing is in flight or waiting:
+    // the board shows the queue it was given.
+    bool isSettled() const;
     const std::optional<QueueFlyer> &flyer() const { return m_flyer; }
     // The running travel, so tests can move it on.
     QVariantAnimation *travelAnimation() const { return m_travel.get(); }

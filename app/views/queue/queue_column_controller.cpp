@@ -127,23 +127,25 @@ void QueueColumnController::scheduleHeaderSample()
     const auto key = imageSampleKey(m_style);
     if (!key || (m_sampled && m_sampled->key == *key))
         return;
-    sampleHeaderColor(*key, ++m_sampleGeneration);
+    sampleHeaderColor(inject<ServiceQueueBackgroundSampler>(), *key, ++m_sampleGeneration);
 }
 
-QCoro::Task<> QueueColumnController::sampleHeaderColor(QString key, quint64 generation)
+QCoro::Task<> QueueColumnController::sampleHeaderColor(
+    std::shared_ptr<ServiceQueueBackgroundSampler> sampler, QString key, quint64 generation)
 {
-    if (!ServiceRegistry::instance().isRegistered<ServiceQueueBackgroundSampler>())
-        co_return;
-    const auto sampler = inject<ServiceQueueBackgroundSampler>();
     const QPointer<QueueColumnController> self(this);
     const QString path = trimmed(m_style.backgroundImagePath);
     const QString url = trimmed(m_style.backgroundImageUrl);
+    ++m_samplesRunning;
     std::optional<QColor> colour;
     if (!path.isEmpty())
         colour = co_await sampler->sampleFileBottomRight(path);
     if (!colour && !url.isEmpty() && self)
         colour = co_await sampler->sampleUrlBottomRight(url);
-    if (!self || generation != m_sampleGeneration || !colour)
+    if (!self)
+        co_return;
+    --m_samplesRunning;
+    if (generation != m_sampleGeneration || !colour)
         co_return;
     const QColor header = ToolsQueueColor::darkenColor(*colour);
     const QColor title = ToolsQueueColor::pickReadableTextColor(header);

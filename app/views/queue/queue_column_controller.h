@@ -9,7 +9,10 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
+
+class ServiceQueueBackgroundSampler;
 
 // The look of one queue column panel (WidgetQueueColumn.qml): its colours,
 // its background picture, its header title and icon. The column keeps an
@@ -77,6 +80,8 @@ public:
     // Which picture the header colour comes from: "path:" + the cached
     // file, else "url:" + the address; none without a picture.
     static std::optional<QString> imageSampleKey(const ResolvedQueueColumnStyle &style);
+    // A header colour is being taken from the background picture.
+    bool isSampling() const { return m_samplesRunning > 0; }
 
 signals:
     void styleChanged();
@@ -94,7 +99,8 @@ private:
 
     void setEffective(const ResolvedQueueColumnStyle &style);
     void scheduleHeaderSample();
-    QCoro::Task<> sampleHeaderColor(QString key, quint64 generation);
+    QCoro::Task<> sampleHeaderColor(
+        std::shared_ptr<ServiceQueueBackgroundSampler> sampler, QString key, quint64 generation);
 
     ResolvedQueueColumnStyle m_style;
     ResolvedQueueColumnStyle m_effective;
@@ -102,4 +108,5 @@ private:
     QString m_fontFamily;
     std::optional<Sampled> m_sampled;
     quint64 m_sampleGeneration = 0;
+    int m_samplesRunning = 0;
 };
