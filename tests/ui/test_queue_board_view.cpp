@@ -8,6 +8,7 @@
 
 #include "code_reader.h"
 #include "services/layout/service_queue_layout.h"
+#include "views/queue/queue_order_card_geometry.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
@@ -531,16 +532,16 @@ private slots:
 
     void numbersStayInsideTheirCards_data()
     {
-        QTest::addColumn<int>("paneWidth");
+        QTest::addColumn<QSize>("pane");
         for (const int width : { 1920, 960, 600 })
-            QTest::addRow("%d wide", width) << width;
+            QTest::addRow("%d wide", width) << QSize(width, windowSize.height());
     }
     // Numbers of 1, 4, 6 and 20 digits, plain and tagged, in both columns,
     // among as many orders as the card columns of a page hold.
     void numbersStayInsideTheirCards()
     {
         using namespace std::chrono_literals;
-        QFETCH(int, paneWidth);
+        QFETCH(QSize, pane);
         const auto clock = useDrivenClock();
         const QStringList plainNumbers { u"7"_s, u"1000"_s, u"123456"_s,
             u"12345678901234567890"_s };
@@ -557,7 +558,7 @@ private slots:
             return list;
         };
         auto *board = showBoard(numbers(QueueOrderStatus::inWork, 0),
-            numbers(QueueOrderStatus::ready, 0), {}, QSize(paneWidth, windowSize.height()));
+            numbers(QueueOrderStatus::ready, 0), {}, pane);
         QVERIFY(board);
         // Ten cards in every card column the width shows, and no more.
         QTRY_VERIFY(body(u"inWorkColumn"_s)->lastLayout().visibleColumnCount > 0);
@@ -584,8 +585,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(revealed(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(atRest(u"inWorkColumn"_s) && atRest(u"readyColumn"_s), 5000);
-        const double s = windowSize.height() / designHeight;
-        keepGrab(m_view->grabWindow(), u"board-numbers-%1"_s.arg(paneWidth));
+        keepGrab(m_view->grabWindow(), u"board-numbers-%1x%2"_s.arg(pane.width()).arg(pane.height()));
 
         for (const QString &name : { u"inWorkColumn"_s, u"readyColumn"_s }) {
             for (const QString &number : plainNumbers + taggedNumbers) {
@@ -611,7 +611,8 @@ private slots:
                     QVERIFY2(
                         !marker->isVisible() || !overlapsDisc(sceneRectOf(marker), inkOf(glyph)),
                         qPrintable(where + u" is under the badge"_s));
-                    QVERIFY(glyph->property("font").value<QFont>().pixelSize() >= 45 * s - 1);
+                    QVERIFY(glyph->property("font").value<QFont>().pixelSize()
+                        >= QueueOrderCardGeometry::numberLeastPixelSize);
                 }
                 // The number whole, or its beginning and an ellipsis.
                 QVERIFY2(shown == number

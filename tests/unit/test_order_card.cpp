@@ -313,8 +313,10 @@ private slots:
         QTest::addColumn<bool>("shortened");
         QTest::newRow("fits") << u"1000"_s << false << 600.0 << false << false;
         QTest::newRow("tagged, a little too wide") << u"1000"_s << true << 280.0 << true << false;
-        QTest::newRow("far too wide")
-            << u"12345678901234567890"_s << false << 600.0 << true << true;
+        QTest::newRow("far too wide: small, but whole")
+            << u"12345678901234567890"_s << false << 600.0 << true << false;
+        QTest::newRow("too wide even at the least size")
+            << u"12345678901234567890"_s << true << 250.0 << true << true;
         QTest::newRow("hardly any room") << u"1000"_s << true << 150.0 << true << true;
     }
     void aLongNumberShrinksThenShortensToFitItsPill()
@@ -332,12 +334,12 @@ private slots:
         QVERIFY(g.contentRow.x() + g.number.right() <= g.pillWidth - g.rightInset + 1e-9);
         QCOMPARE(g.number.width(), numberWidthOf(g.numberText, g.numberStyle));
         QCOMPARE(g.numberStyle.pixelSize() < g.style.pixelSize(), shrunk);
-        QVERIFY(g.numberStyle.pixelSize() >= std::lround(45 * s));
+        QVERIFY(g.numberStyle.pixelSize() >= QueueOrderCardGeometry::numberLeastPixelSize);
         QCOMPARE(g.numberText != number, shortened);
         if (shortened && !g.numberText.isEmpty()) {
             QVERIFY(g.numberText.endsWith(u'…'));
             QVERIFY(number.startsWith(g.numberText.chopped(1)));
-            QCOMPARE(g.numberStyle.pixelSize(), int(std::lround(45 * s)));
+            QCOMPARE(g.numberStyle.pixelSize(), QueueOrderCardGeometry::numberLeastPixelSize);
         }
         // The card keeps the width its whole number asks for, up to its slot.
         QCOMPARE(g.pillWidth, std::min(g.room, g.numberWidth + g.leftInset + g.rightInset));

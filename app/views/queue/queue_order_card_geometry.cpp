@@ -48,7 +48,7 @@ void QueueOrderCardGeometry::fitNumber(const Input &input, double numberRoom)
     numberStyle = style;
     double width = numberWidth;
     if (width > numberRoom) {
-        const int smallest = std::max(1, int(std::lround(numberMinDesignSize * input.scale)));
+        const int smallest = std::min(numberLeastPixelSize, style.pixelSize());
         // Widths grow about in proportion to the size: start just above
         // the proportional guess and go down.
         int size = std::clamp(

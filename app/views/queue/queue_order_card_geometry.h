@@ -84,7 +84,9 @@ public:
     static constexpr double borderDesignWidth = 1.0;
     static constexpr double textDesignRaise = 1.0; // texts stand a unit above the row's middle
     static constexpr double fontDesignSize = 90.0;
-    static constexpr double numberMinDesignSize = 45.0; // a long number shrinks down to this
+    // A long number shrinks down to this many pixels before it is shortened:
+    // a guest can still read a small number, never a cut one.
+    static constexpr int numberLeastPixelSize = 16;
     static inline const QString ellipsis = QStringLiteral("…");
     static constexpr double letterSpacingRatio = 0.02;
     static constexpr double lineHeight = 1.1333333333333333;
