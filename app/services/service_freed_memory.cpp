@@ -23,7 +23,8 @@ void returnFreedPages()
 }
 
 // Blocks of `ServiceFreedMemory::ownMappingFrom` or more (a 1080p frame's
-// planes) get a mapping of their own, unmapped as soon as they are freed.
+// full-size plane, a decoded picture) get a mapping of their own, unmapped
+// as soon as they are freed.
 // Left to itself glibc raises that threshold to the largest block freed so
 // far, up to 32 MiB; from then on every frame lands in a decoder thread's
 // arena, which keeps it when the player is gone.
