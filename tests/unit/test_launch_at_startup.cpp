@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <utility>
 
@@ -87,6 +88,39 @@ QStringList commandLineWords(const QString &line)
     return words;
 }
 
+const QString taskNamespace = u"http://schemas.microsoft.com/windows/2004/02/mit/task"_s;
+
+// The text of each element of a task definition in the task scheduler's
+// namespace, by its path below the root ("Settings/ExecutionTimeLimit"); an
+// element of another namespace is listed with a '?' before its path.
+QHash<QString, QString> taskElements(const QByteArray &definition)
+{
+    QHash<QString, QString> elements;
+    QXmlStreamReader xml(definition);
+    QStringList path;
+    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+        if (xml.isStartElement()) {
+            path << (xml.namespaceUri() == taskNamespace ? QString() : u"?"_s)
+                    + xml.name().toString();
+            elements.insert(path.mid(1).join(u'/'), QString());
+        } else if (xml.isCharacters() && !xml.isWhitespace()) {
+            elements[path.mid(1).join(u'/')] += xml.text();
+        } else if (xml.isEndElement()) {
+            path.removeLast();
+        }
+    }
+    if (xml.hasError())
+        elements.insert(u"?error"_s, xml.errorString());
+    return elements;
+}
+
+// The action of a task definition as one command line.
+QString actionOf(const QHash<QString, QString> &elements)
+{
+    return elements.value(u"Actions/Exec/Command"_s) + u' '
+        + elements.value(u"Actions/Exec/Arguments"_s);
+}
+
 } // namespace
 
 class TestLaunchAtStartup : public QObject
@@ -98,8 +132,9 @@ private:
     std::unique_ptr<RegistryScope> m_scope;
 
     // A stand-in of "schtasks": writes its arguments one per line, then
-    // "--", to a file; answers /create, /delete and /query with the exit
-    // codes of the environment, complaining on standard error when it fails.
+    // "--", to a file, and keeps a copy of the file after /xml; answers
+    // /create, /delete and /query with the exit codes of the environment,
+    // complaining on standard error when it fails.
     QString fakeTool() const
     {
         const QString path = m_dir->filePath(u"schtasks"_s);
@@ -108,6 +143,11 @@ private:
             return {};
         script.write("#!/bin/sh\n"
                      "printf '%s\\n' \"$@\" -- >> \"$FAKE_TOOL_LOG\"\n"
+                     "previous=\n"
+                     "for argument in \"$@\"; do\n"
+                     "  [ \"$previous\" = /xml ] && cp \"$argument\" \"$FAKE_TOOL_LOG.xml\"\n"
+                     "  previous=$argument\n"
+                     "done\n"
                      "case \"$1\" in\n"
                      "  /create) code=$FAKE_CREATE ;;\n"
                      "  /delete) code=$FAKE_DELETE ;;\n"
@@ -136,6 +176,13 @@ private:
         }
         calls.removeLast();
         return calls;
+    }
+
+    // The last task definition the tool was given.
+    QByteArray toolDefinition() const
+    {
+        QFile copy(m_dir->filePath(u"tool.log.xml"_s));
+        return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
     }
 
     // A program that writes its arguments, each ended by a NUL, to the file
@@ -193,8 +240,8 @@ private slots:
         QTest::newRow("no rights") << 1 << false << u"Ошибка: "_s + refusal;
     }
 
-    // Folder and program with blanks stay whole: each is quoted in the action,
-    // and the action is one argument of the tool.
+    // Folder and program with blanks stay whole: each is quoted in the
+    // action. The tool reads the task from a file that is gone afterwards.
     void createRunsTheToolWithTheTaskAction()
     {
         QFETCH(int, exitCode);
@@ -206,12 +253,75 @@ private slots:
 
         QCOMPARE(waitOrThrow(task.enable()), result);
 
-        const QString action
-            = u"cmd /c \"cd /d \"C:\\Queue Board\" && \"C:\\Queue Board\\orvanta.exe\"\""_s;
-        QCOMPARE(toolCalls(),
-            QList<QStringList>({ { u"/create"_s, u"/tn"_s, taskName, u"/tr"_s, action, u"/sc"_s,
-                u"ONLOGON"_s, u"/rl"_s, u"HIGHEST"_s, u"/f"_s } }));
+        const QList<QStringList> calls = toolCalls();
+        QCOMPARE(calls.size(), 1);
+        const QString definitionFile = calls.first().value(4);
+        QCOMPARE(calls.first(),
+            QStringList({ u"/create"_s, u"/tn"_s, taskName, u"/xml"_s, definitionFile, u"/f"_s }));
+        QVERIFY(definitionFile.endsWith(u".xml"_s));
+        QVERIFY(!QFile::exists(definitionFile));
+        QCOMPARE(toolDefinition(), task.taskDefinition());
+        const QHash<QString, QString> elements = taskElements(toolDefinition());
+        QCOMPARE(elements.value(u"Actions/Exec/Command"_s), u"cmd"_s);
+        QCOMPARE(elements.value(u"Actions/Exec/Arguments"_s),
+            u"/c \"cd /d \"C:\\Queue Board\" && \"C:\\Queue Board\\orvanta.exe\"\""_s);
         QCOMPARE(lastLine(), line);
+    }
+
+    // What keeps a kiosk's board running: started at every logon with the
+    // highest rights, never stopped for its age, the battery or the end of
+    // idleness, started again a few times when it fails, never twice at once.
+    void taskDefinitionKeepsTheBoardRunning_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("logon trigger") << u"Triggers/LogonTrigger/Enabled"_s << u"true"_s;
+        QTest::newRow("run level") << u"Principals/Principal/RunLevel"_s << u"HighestAvailable"_s;
+        QTest::newRow("as the user at the desk")
+            << u"Principals/Principal/LogonType"_s << u"InteractiveToken"_s;
+        QTest::newRow("no time limit") << u"Settings/ExecutionTimeLimit"_s << u"PT0S"_s;
+        QTest::newRow("restart interval") << u"Settings/RestartOnFailure/Interval"_s << u"PT1M"_s;
+        QTest::newRow("restart count") << u"Settings/RestartOnFailure/Count"_s << u"3"_s;
+        QTest::newRow("one at a time") << u"Settings/MultipleInstancesPolicy"_s << u"IgnoreNew"_s;
+        QTest::newRow("starts on battery")
+            << u"Settings/DisallowStartIfOnBatteries"_s << u"false"_s;
+        QTest::newRow("runs on battery") << u"Settings/StopIfGoingOnBatteries"_s << u"false"_s;
+        QTest::newRow("not stopped when idleness ends")
+            << u"Settings/IdleSettings/StopOnIdleEnd"_s << u"false"_s;
+        QTest::newRow("not only when idle") << u"Settings/RunOnlyIfIdle"_s << u"false"_s;
+        QTest::newRow("enabled") << u"Settings/Enabled"_s << u"true"_s;
+    }
+
+    void taskDefinitionKeepsTheBoardRunning()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, text);
+        ScheduledTaskLaunchAtStartup task(fakeTool(), u"C:\\b"_s, u"C:\\b\\orvanta.exe"_s);
+
+        const QHash<QString, QString> elements = taskElements(task.taskDefinition());
+
+        QCOMPARE(elements.value(u"?error"_s), QString());
+        QVERIFY2(elements.contains(element), qPrintable(element));
+        QCOMPARE(elements.value(element), text);
+    }
+
+    // UTF-16 with a byte order mark and a declaration that says so, as
+    // schtasks reads a definition; no element outside the task namespace.
+    void taskDefinitionIsUtf16InTheTaskNamespace()
+    {
+        ScheduledTaskLaunchAtStartup task(fakeTool(), u"C:\\Табло"_s, u"C:\\Табло\\orvanta.exe"_s);
+
+        const QByteArray definition = task.taskDefinition();
+
+        QVERIFY(definition.startsWith("\xff\xfe<\0?\0x\0m\0l\0"));
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(definition.constData() + 2),
+            (definition.size() - 2) / 2);
+        QVERIFY(text.startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"_s));
+        QVERIFY(text.contains(u"C:\\Табло\\orvanta.exe"_s));
+        const QStringList paths = taskElements(definition).keys();
+        QCOMPARE(paths.filter(u"?"_s), QStringList());
+        QVERIFY(paths.contains(u"Actions/Exec/Command"_s));
     }
 
     void createTwiceSucceedsBothTimes()
@@ -307,7 +417,8 @@ private slots:
 
         QVERIFY(waitOrThrow(task.enable()));
 
-        QCOMPARE(toolCalls().value(0).value(4), action);
+        QCOMPARE(task.taskAction(), action);
+        QCOMPARE(actionOf(taskElements(toolDefinition())), action);
         QCOMPARE_LE(action.size(), ScheduledTaskLaunchAtStartup::longestTaskAction);
         const QStringList warnings = loggedMessages().filter(u"without its settings file"_s);
         QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList { warning });

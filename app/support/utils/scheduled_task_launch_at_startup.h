@@ -6,7 +6,8 @@
 
 // The Windows entry: a scheduled task that runs the program with the highest
 // privileges at every logon, made with the task scheduler's "schtasks" tool
-// (run as runConsoleTool runs every tool).
+// (run as runConsoleTool runs every tool) from a task definition that keeps
+// the board running: no time limit, restarted when it fails, on battery too.
 class ScheduledTaskLaunchAtStartup : public LaunchAtStartup
 {
 public:
@@ -24,6 +25,10 @@ public:
     // after --config.
     QString taskAction() const;
 
+    // The task's XML definition, in UTF-16 with a byte order mark as schtasks
+    // reads it.
+    QByteArray taskDefinition() const;
+
     // `argument` on a command line, as CommandLineToArgvW reads it back: in
     // double quotes, a '"' escaped by a backslash, and the backslashes before
     // a '"' or the closing quote doubled.
@@ -37,6 +42,7 @@ protected:
 
 private:
     QString _taskActionWith(const QString &settingsFile) const;
+    QString _actionArgumentsWith(const QString &settingsFile) const;
     QCoro::Task<Outcome> _runTool(QStringList arguments);
 
     QString m_tool;
