@@ -1,5 +1,8 @@
 #include "engine_view_controller.h"
 
+#include "utils.h"
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,35 @@ std::wstring ResolveBesideProgram(const std::wstring &path)
     const size_t folderEnd = program.find_last_of(L"\\/");
     return (folderEnd == std::wstring::npos ? std::wstring() : program.substr(0, folderEnd + 1))
         + path;
+}
+
+// A line for whoever looks: the console of whoever started us, and the
+// debugger output (a program started by the logon task has no console).
+void ReportProblem(const std::string &line)
+{
+    const std::string text = line + '\n';
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    ::OutputDebugStringA(text.c_str());
+}
+
+// Adds the module's folder to the folders every later load searches, beside
+// the program's folder and System32. The module's own imports would be found
+// there anyway; the libraries Qt's QML plug-ins (in a folder below) need are
+// found only so.
+bool SearchModuleFolder(const std::wstring &modulePath)
+{
+    const size_t folderEnd = modulePath.find_last_of(L"\\/");
+    const std::wstring folder
+        = folderEnd == std::wstring::npos ? std::wstring() : modulePath.substr(0, folderEnd);
+    if (::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
+        && ::AddDllDirectory(folder.c_str()))
+        return true;
+    const DWORD error = ::GetLastError();
+    ReportProblem("module: " + Utf8FromUtf16(folder.c_str())
+        + " cannot be added to the library search path (error " + std::to_string(error)
+        + "); the QML plug-ins may not find their Qt libraries");
+    return false;
 }
 
 template<class Function> bool Resolve(HMODULE module, const char *name, Function &function)
@@ -65,11 +97,19 @@ EngineViewController::~EngineViewController()
 
 bool EngineViewController::LoadModule(const ProjectSettings &project)
 {
-    // The module's own folder is searched for the libraries it needs.
     const std::wstring path = ResolveBesideProgram(project.modulePath());
-    module_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module_)
+    // Without the folder on the search path, its own imports are still
+    // found there as the module's.
+    const DWORD flags = SearchModuleFolder(path)
+        ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+        : LOAD_WITH_ALTERED_SEARCH_PATH;
+    module_ = ::LoadLibraryExW(path.c_str(), nullptr, flags);
+    if (!module_) {
+        const DWORD error = ::GetLastError();
+        ReportProblem("module: " + Utf8FromUtf16(path.c_str()) + " cannot be loaded (error "
+            + std::to_string(error) + ")");
         return false;
+    }
     return Resolve(module_, "OrvantaEngineCreate", create_)
         && Resolve(module_, "OrvantaEngineDestroy", destroy_)
         && Resolve(module_, "OrvantaEngineView", view_)
