@@ -314,9 +314,9 @@ private slots:
         const QByteArray definition = task.taskDefinition();
 
         QVERIFY(definition.startsWith("\xff\xfe<\0?\0x\0m\0l\0"));
-        const QString text = QString::fromUtf16(
-            reinterpret_cast<const char16_t *>(definition.constData() + 2),
-            (definition.size() - 2) / 2);
+        const QString text
+            = QString::fromUtf16(reinterpret_cast<const char16_t *>(definition.constData() + 2),
+                (definition.size() - 2) / 2);
         QVERIFY(text.startsWith(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"_s));
         QVERIFY(text.contains(u"C:\\Табло\\orvanta.exe"_s));
         const QStringList paths = taskElements(definition).keys();

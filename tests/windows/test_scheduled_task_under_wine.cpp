@@ -102,7 +102,8 @@ private slots:
     {
         QFETCH(QByteArray, definition);
         QFETCH(bool, accepted);
-        const QString name = u"orvanta test "_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString name
+            = u"orvanta test "_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString file = writeDefinition(name + u".xml"_s, definition);
         QVERIFY(!file.isEmpty());
 

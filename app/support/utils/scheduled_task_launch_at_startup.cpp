@@ -145,8 +145,8 @@ QString ScheduledTaskLaunchAtStartup::_actionArgumentsWith(const QString &settin
     QString command = u'"' + QDir::toNativeSeparators(m_executable) + u'"';
     if (!settingsFile.isEmpty())
         command += u" --config "_s + commandLineArgument(QDir::toNativeSeparators(settingsFile));
-    return u"/c \"cd /d \""_s + QDir::toNativeSeparators(m_workingDirectory) + u"\" && "_s
-        + command + u'"';
+    return u"/c \"cd /d \""_s + QDir::toNativeSeparators(m_workingDirectory) + u"\" && "_s + command
+        + u'"';
 }
 
 QCoro::Task<LaunchAtStartup::Outcome> ScheduledTaskLaunchAtStartup::_create()
