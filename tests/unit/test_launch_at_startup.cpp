@@ -383,9 +383,10 @@ private slots:
         const QString interpreter
             = u"the command interpreter would take its '%' or '\"' for its own"_s;
         const QString tooLong
-            = u"the task's action would be longer than the 261 characters schtasks takes"_s;
-        // An action of exactly 261 characters.
-        const QString longest = u"C:\\"_s + QString(179, u'a') + u".ini"_s;
+            = u"the task's action would be longer than the 8191 characters the command "
+              "interpreter takes"_s;
+        // An action of exactly 8191 characters.
+        const QString longest = u"C:\\"_s + QString(179 + 8191 - 261, u'a') + u".ini"_s;
         QTest::newRow("none") << QString() << without << QString();
         QTest::newRow("a plain path")
             << u"C:\\ProgramData\\Orvanta\\orvanta.ini"_s
@@ -393,10 +394,10 @@ private slots:
         QTest::newRow("blanks, Cyrillic and the interpreter's characters")
             << u"C:\\Табло & Co (1)\\^настройки!.ini"_s
             << passingOn(u"\"C:\\Табло & Co (1)\\^настройки!.ini\""_s) << QString();
-        QTest::newRow("as long as schtasks takes")
+        QTest::newRow("as long as the command interpreter takes")
             << longest << passingOn(u'"' + longest + u'"') << QString();
         QTest::newRow("one character longer")
-            << longest + u'a' << without << leftOut(longest + u'a', tooLong);
+            << longest + u'a' << without << leftOut(longest.first(260) + u'…', tooLong);
         QTest::newRow("a percent sign")
             << u"C:\\%USERPROFILE%\\orvanta.ini"_s << without
             << leftOut(u"C:\\%USERPROFILE%\\orvanta.ini"_s, interpreter);

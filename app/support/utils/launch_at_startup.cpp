@@ -19,17 +19,19 @@ bool hasControlCharacter(const QString &text)
         text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-// `text` on one line of the log: control characters as \xNN.
+// `text` on one short line of the log: control characters as \xNN, and
+// cut after `printedPathLength` characters.
 QString printable(const QString &text)
 {
+    constexpr qsizetype printedPathLength = 260;
     QString result;
-    for (const QChar c : text) {
+    for (const QChar c : text.first(std::min(text.size(), printedPathLength))) {
         if (c.category() == QChar::Other_Control)
             result += u"\\x"_s + QString::number(c.unicode(), 16).rightJustified(2, u'0');
         else
             result += c;
     }
-    return result;
+    return text.size() > printedPathLength ? result + u'…' : result;
 }
 
 } // namespace

@@ -129,8 +129,8 @@ QString ScheduledTaskLaunchAtStartup::_refusalOf(const QString &path) const
     if (path.contains(u'%') || path.contains(u'"'))
         return u"the command interpreter would take its '%' or '\"' for its own"_s;
     if (_taskActionWith(path).size() > longestTaskAction) {
-        return u"the task's action would be longer than the %1 characters schtasks takes"_s.arg(
-            longestTaskAction);
+        return u"the task's action would be longer than the %1 characters the command "
+               "interpreter takes"_s.arg(longestTaskAction);
     }
     return {};
 }

@@ -12,8 +12,8 @@ class ScheduledTaskLaunchAtStartup : public LaunchAtStartup
 {
 public:
     static constexpr auto taskName = "AUTOSTART com.quelmar.kiosk.queue";
-    // schtasks refuses a longer action.
-    static constexpr qsizetype longestTaskAction = 261;
+    // The command interpreter takes no longer command line.
+    static constexpr qsizetype longestTaskAction = 8191;
 
     // By default the program is the running one, started in the current
     // folder without a settings file.
