@@ -4,8 +4,13 @@
 #include <QFile>
 
 #include <amqp.h>
-#include <amqp_ssl_socket.h>
 #include <amqp_tcp_socket.h>
+// rabbitmq-c built without SSL (as for the Windows kiosks) has no TLS socket;
+// such a build refuses a TLS link rather than fall back to plain TCP.
+#if __has_include(<amqp_ssl_socket.h>)
+#include <amqp_ssl_socket.h>
+#define ORVANTA_AMQP_TLS 1
+#endif
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -338,6 +343,12 @@ private:
     // A TLS socket that verifies the broker's certificate and its host name.
     amqp_socket_t *newTlsSocket()
     {
+#ifndef ORVANTA_AMQP_TLS
+        throw AmqpFailure(u"AMQP TLS connect to %1:%2: this build has no TLS for the broker"_s
+                              .arg(m_settings.host)
+                              .arg(m_settings.port),
+            true);
+#else
         amqp_socket_t *socket = amqp_ssl_socket_new(m_connection);
         if (!socket)
             throw AmqpFailure(u"AMQP TLS: cannot create a socket"_s, true);
@@ -352,6 +363,7 @@ private:
                     .arg(m_settings.caFile),
                 true);
         return socket;
+#endif
     }
 
     QString openFailure(int status) const
