@@ -15,6 +15,7 @@
 // opened with a token, since a Windows local socket is out of reach.
 
 #include "child_process.h"
+#include "wine_prefix.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,13 +68,13 @@ public:
     { }
 
     // The Windows board at `exe` (orvanta.exe of an installed folder), run by
-    // wine in `winePrefix`; `profile` holds its logs.
+    // wine in `prefix` on its display; `profile` holds the logs.
     static std::unique_ptr<BoardProgram> underWine(
-        QString exe, QString profile, QString display, QString winePrefix)
+        QString exe, QString profile, QString display, const WinePrefix &prefix)
     {
         auto board = std::make_unique<BoardProgram>(
             std::move(exe), std::move(profile), std::move(display));
-        board->m_winePrefix = std::move(winePrefix);
+        board->m_wineEnvironment = prefix.variables();
         return board;
     }
 
@@ -123,7 +124,7 @@ public:
         return QTest::qWaitFor([this] { return connectProbe(); }, startLimitMs);
     }
 
-    bool isUnderWine() const { return !m_winePrefix.isEmpty(); }
+    bool isUnderWine() const { return !m_wineEnvironment.isEmpty(); }
 
     QProcess &process() { return *m_process; }
     // Milliseconds since the process was started.
@@ -304,9 +305,7 @@ private:
 
     void addWineEnvironment(QProcessEnvironment &environment) const
     {
-        environment.insert(QStringLiteral("WINEPREFIX"), m_winePrefix);
-        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        environment.insert(m_wineEnvironment);
         // Wine passes no QT_ variables on: WINEQT_ ones arrive without the
         // prefix. Direct3D 11 draws nothing under wine; the software
         // renderer with the basic render loop does.
@@ -332,7 +331,7 @@ private:
     QString m_program;
     QString m_profile;
     QString m_display;
-    QString m_winePrefix;
+    QProcessEnvironment m_wineEnvironment;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QIODevice> m_probe;
     quint16 m_probePort = 0;
