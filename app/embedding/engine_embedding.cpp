@@ -80,7 +80,7 @@ ToolkitArguments &toolkitArguments(const QStringList &arguments)
 
 // The data folder: the module with the libraries it needs beside it, Qt's
 // plug-ins in "plugins" and its QML modules in "qml" (where the install
-// step's windeployqt puts them).
+// step puts them).
 QString dataFolder(const OrvantaProjectSettings &settings)
 {
     return QFileInfo(QString::fromWCharArray(settings.modulePath)).absolutePath();

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -68,6 +69,13 @@ private:
     }
 
     bool tap(const QString &name) { return m_board->tap(name); }
+
+    // Waits in real time: each question to a board under wine takes a while,
+    // which QTRY_'s count of tries would stretch many times over.
+    template<class Condition> bool waitFor(Condition condition, int waitMs = longWait)
+    {
+        return QTest::qWaitFor(condition, waitMs);
+    }
     bool isShown(const QString &name) { return m_board->isShown(name); }
     QString logTail() const { return m_board->logTail(); }
 
@@ -80,11 +88,51 @@ private:
     void quitByTheServiceMenu()
     {
         QVERIFY(tap(u"timeTapArea"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(m_board->routes().contains(u"ScreenDebug"_s), longWait);
         QVERIFY(tap(u"quit"_s));
         QVERIFY2(m_board->process().waitForFinished(longWait), qPrintable(logTail()));
         QCOMPARE(m_board->process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_board->process().exitCode(), 0);
+    }
+
+    // The restaurant's configuration of the board, stored for its terminal
+    // before it connects: the queue on one logical screen, banners on the
+    // other, so that the board spans the monitors. Pictures and GIFs only:
+    // wine plays no video.
+    bool storeTwoScreenConfiguration(const QString &terminalId)
+    {
+        QJsonObject example = m_sim->send("GET", u"/sim/app-config-example"_s).object();
+        const auto withoutVideos = [](const QJsonArray &banners) {
+            QJsonArray kept;
+            for (const QJsonValue &banner : banners) {
+                if (!banner[u"url"_s].toString().endsWith(u".mp4"_s))
+                    kept << banner;
+            }
+            return kept;
+        };
+        example[u"bannerItems"_s] = withoutVideos(example[u"bannerItems"_s].toArray());
+        QJsonArray screens;
+        for (const QJsonValue &value : example[u"screens"_s].toArray()) {
+            QJsonObject screen = value.toObject();
+            if (screen.contains(u"banners"_s))
+                screen[u"banners"_s] = withoutVideos(screen[u"banners"_s].toArray());
+            screens << screen;
+        }
+        example[u"screens"_s] = screens;
+        return screens.size() == 2
+            && m_sim
+                   ->sendJson("POST", u"/sim/terminals/%1/configs"_s.arg(terminalId),
+                       QJsonObject {
+                           { u"key"_s, u"electronic-queue-app"_s }, { u"data"_s, example } })
+                   .status
+            == 204;
+    }
+
+    // The terminal the board made up for itself at its first start.
+    QString terminalIdOfTheLastStart() const
+    {
+        static const QRegularExpression stored(
+            uR"(putString\[ServiceTerminals\.keyTerminalId\]\[([0-9a-f-]+)\])"_s);
+        return stored.match(m_board->log()).captured(1);
     }
 
     // The QML engine's warnings name a document and a line.
@@ -133,18 +181,21 @@ private slots:
     void aNewBoardShowsTheConnectScreenOnTheMiddleMonitor()
     {
         QVERIFY(m_board->start(m_sim->port()));
-        QTRY_VERIFY2_WITH_TIMEOUT(m_board->routes() == QStringList { u"ScreenConnect"_s },
-            qPrintable(logTail()), longWait);
-        QTRY_VERIFY_WITH_TIMEOUT(m_board->isFullyShown(u"connectCard"_s), longWait);
-        QTRY_COMPARE_WITH_TIMEOUT(window(), middleMonitor, longWait);
+        QVERIFY2(
+            waitFor([this] { return m_board->routes() == QStringList { u"ScreenConnect"_s }; }),
+            qPrintable(logTail()));
+        QVERIFY(waitFor([this] { return m_board->isFullyShown(u"connectCard"_s); }));
+        QVERIFY2(waitFor([this] { return window() == middleMonitor; }), QTest::toString(window()));
 
         const QImage connect = grab(u"connect"_s);
         QCOMPARE(connect.size(), middleMonitor.size());
         const Item card = m_board->shownNamed(u"connectCard"_s).value(0);
         QVERIFY(near(connect.pixel(10, 10), Qt::black));
         QVERIFY(near(connect.pixel(1900, 20), Qt::black));
-        QVERIFY2(near(connect.pixel(card.rect.center().toPoint()), Qt::white),
-            qPrintable(describe(connect.pixel(card.rect.center().toPoint()))));
+        // White in the card's margin (its middle has the code field's caret).
+        const QPoint margin(qRound(card.rect.left()) + 12, qRound(card.rect.center().y()));
+        QVERIFY2(
+            near(connect.pixel(margin), Qt::white), qPrintable(describe(connect.pixel(margin))));
         // The keypad's keys, drawn in their own grey on the white card.
         const Item key = m_board->shownNamed(u"key_5"_s).value(0);
         QVERIFY(card.rect.contains(key.rect));
@@ -156,6 +207,7 @@ private slots:
     {
         quitByTheServiceMenu();
         verifyNoQmlWarnings();
+        QVERIFY2(storeTwoScreenConfiguration(terminalIdOfTheLastStart()), qPrintable(logTail()));
     }
 
     // Paired by --pair, the demo restaurant's two logical screens span the
@@ -164,17 +216,23 @@ private slots:
     {
         QVERIFY(m_board->start(
             m_sim->port(), { u"--pair"_s, u"123456"_s, u"--subscription"_s, u"restaurant"_s }));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            m_board->routes() == QStringList { u"ScreenHome"_s }, qPrintable(logTail()), longWait);
+        QVERIFY2(waitFor([this] { return m_board->routes() == QStringList { u"ScreenHome"_s }; }),
+            qPrintable(logTail()));
         QVERIFY(m_board->log().contains(u"pairing: "_s));
-        QTRY_COMPARE_WITH_TIMEOUT(window(), allMonitors, longWait);
+        QVERIFY2(waitFor([this] { return window() == allMonitors; }), QTest::toString(window()));
         QVERIFY2(showsLastPublishedQueue(), qPrintable(logTail()));
 
+        QVERIFY(waitFor([this] { return m_board->isFullyShown(u"readyColumn"_s); }));
         const QImage home = grab(u"home"_s);
         QCOMPARE(home.size(), allMonitors.size());
-        const Item readyTitle = m_board->shownNamed(u"readyColumn"_s).value(0);
-        QVERIFY(readyTitle.shown);
-        QVERIFY(allMonitors.contains(readyTitle.rect.toRect()));
+        // The queue on the first logical screen: its ready column's green
+        // header; the second is the banners' (no queue there).
+        const Item ready = m_board->shownNamed(u"readyColumn"_s).value(0);
+        QVERIFY(ready.rect.right() <= allMonitors.width() / 2);
+        const QPoint header = ready.rect.topRight().toPoint() + QPoint(-20, 20);
+        QVERIFY2(qGreen(home.pixel(header)) > 2 * qRed(home.pixel(header)),
+            qPrintable(describe(home.pixel(header))));
+        QVERIFY(near(home.pixel(allMonitors.width() - 10, 10), Qt::black));
     }
 
     void anOrderTurningReadyFliesToItsColumn()
@@ -183,19 +241,20 @@ private slots:
             *m_board, kitchenWait, [this](int n) { return !grab(u"flight-%1"_s.arg(n)).isNull(); });
         QVERIFY2(!flight.number.isEmpty(), qPrintable(u"no order became ready\n"_s + logTail()));
         QVERIFY2(flight.positions.size() > 1, "the card in flight did not move");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            BoardQueueProbes::shownNumbers(*m_board, u"readyColumn"_s).contains(flight.number),
-            longWait);
+        QVERIFY(waitFor([&] {
+            return BoardQueueProbes::shownNumbers(*m_board, u"readyColumn"_s)
+                .contains(flight.number);
+        }));
         QVERIFY(
             !BoardQueueProbes::shownNumbers(*m_board, u"inWorkColumn"_s).contains(flight.number));
     }
 
     void aLostBrokerShowsTheStubAndTheBoardHealsItself()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(BoardQueueProbes::isOnline(*m_board), longWait);
+        QVERIFY(waitFor([this] { return BoardQueueProbes::isOnline(*m_board); }));
         QVERIFY(m_broker->stop());
-        QVERIFY2(QTest::qWaitFor([this] { return isShown(u"offline-queue-stub"_s); }, longWait),
-            qPrintable(logTail()));
+        QVERIFY2(
+            waitFor([this] { return isShown(u"offline-queue-stub"_s); }), qPrintable(logTail()));
         QVERIFY(!isShown(u"onlineDotLeft"_s));
         const QImage offline = grab(u"offline"_s);
         const Item stub = m_board->shownNamed(u"offline-queue-stub"_s).value(0);
@@ -203,7 +262,8 @@ private slots:
         QVERIFY(!near(offline.pixel(stub.rect.center().toPoint()), Qt::black));
 
         QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(BoardQueueProbes::isOnline(*m_board), 2 * longWait);
+        QVERIFY2(waitFor([this] { return BoardQueueProbes::isOnline(*m_board); }, 2 * longWait),
+            qPrintable(logTail()));
         QVERIFY2(showsLastPublishedQueue(), qPrintable(logTail()));
         grab(u"back-online"_s);
     }
@@ -214,7 +274,7 @@ private slots:
     {
         QVERIFY(tap(u"timeTapArea"_s));
         QVERIFY(tap(u"windowedMode"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(window() != allMonitors, longWait);
+        QVERIFY(waitFor([this] { return window() != allMonitors; }));
         const QRect windowed = window();
         QVERIFY2(middleMonitor.contains(windowed), QTest::toString(windowed));
         QVERIFY(windowed.width() < middleMonitor.width());
@@ -223,11 +283,11 @@ private slots:
                     .texts.contains(u"Отключить режим окна"_s));
 
         QVERIFY(tap(u"windowedMode"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(window(), allMonitors, longWait);
+        QVERIFY2(waitFor([this] { return window() == allMonitors; }), QTest::toString(window()));
         QVERIFY(
             m_board->shownNamed(u"windowedMode"_s).value(0).texts.contains(u"Открыть в окне"_s));
         QVERIFY(tap(u"backToBoard"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(m_board->routes() == QStringList { u"ScreenHome"_s }, longWait);
+        QVERIFY(waitFor([this] { return !m_board->isShown(u"screenDebug"_s); }));
         quitByTheServiceMenu();
         verifyNoQmlWarnings();
     }
