@@ -201,6 +201,13 @@ private slots:
         QVERIFY(card.rect.contains(key.rect));
         QVERIFY(!near(connect.pixel(key.rect.topLeft().toPoint() + QPoint(6, 6)), Qt::white));
         QCOMPARE(key.texts, QStringList { u"5"_s });
+
+        // Its logon task, made through wine's schtasks as on a kiosk.
+        QVERIFY2(waitFor([this] {
+            return QFile::exists(m_wine->folder()
+                + u"/drive_c/windows/system32/tasks/AUTOSTART com.quelmar.kiosk.queue"_s);
+        }),
+            qPrintable(logTail()));
     }
 
     void theServiceMenuQuitsWithCodeZero()
