@@ -106,6 +106,33 @@ run --steps --only qcoro "$root/sources"
 [[ "$output" == *"done     qcoro:fetch"* && "$output" == *"pending  qcoro:configure"* ]] ||
     fail "--steps: $output"
 
+# A component configured, cross-built and installed with the toolchain the
+# prefix carries (a tiny project standing in for nlohmann-json), stamped
+# step by step, then left alone.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v ninja >/dev/null; then
+    mkdir -p "$root/tiny"
+    cat >"$root/tiny/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(Tiny CXX)
+add_library(tiny SHARED tiny.cpp)
+install(TARGETS tiny)
+EOF
+    echo 'extern "C" __declspec(dllexport) int tiny() { return 42; }' >"$root/tiny/tiny.cpp"
+    run --no-deps --only nlohmann-json --source nlohmann-json="$root/tiny" "$root/cross"
+    [[ $status -eq 0 ]] || fail "cross build: exit code $status: $output"
+    [[ -f "$root/cross/qt6/mingw-posix.cmake" && -f "$root/cross/qt6/bin/libstdc++-6.dll" ]] ||
+        fail "cross build: no toolchain file or MinGW runtime in the prefix"
+    x86_64-w64-mingw32-objdump -f "$root/cross/qt6/bin/libtiny.dll" 2>/dev/null | grep -q 'pei-x86-64' ||
+        fail "cross build: no Windows x86_64 libtiny.dll installed"
+    run --no-deps --only nlohmann-json --source nlohmann-json="$root/tiny" "$root/cross"
+    [[ $status -eq 0 && "$output" != *"done in"* ]] || fail "cross build again: steps run again: $output"
+    run --steps --only nlohmann-json "$root/cross"
+    [[ "$output" != *pending* ]] || fail "cross build: --steps: $output"
+else
+    echo "SKIPPED: the cross build check needs x86_64-w64-mingw32-g++-posix and ninja (scripts/install-deps)"
+    skipped=1
+fi
+
 # An unknown component is named.
 run --only qtwebengine "$root/sources"
 [[ $status -ne 0 && "$output" == *"no component qtwebengine"* ]] || fail "unknown component: $output"
@@ -113,5 +140,8 @@ run --only qtwebengine "$root/sources"
 if [[ $failures -ne 0 ]]; then
     echo "$failures failure(s)"
     exit 1
+fi
+if [[ -n "${skipped:-}" ]]; then
+    exit 77
 fi
 echo "all windows-sdk checks passed"
