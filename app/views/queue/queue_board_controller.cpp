@@ -3,6 +3,7 @@
 #include "queue_board_rects.h"
 #include "queue_column_port.h"
 #include "queue_order_card_geometry.h"
+#include "services/chime/service_ready_chime.h"
 #include "services/service_carousel_sync.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
@@ -51,6 +52,7 @@ QueueBoardController::QueueBoardController(QQuickItem *parent)
     : QQuickItem(parent)
     , m_transitions({}, {}, {})
     , m_sync(inject<ServiceCarouselSync>())
+    , m_chime(inject<ServiceReadyChime>())
 {
     updatePresentations();
     // Pictures and icons downloaded later show when the cache has them.
@@ -77,6 +79,8 @@ void QueueBoardController::componentComplete()
         [this](const QString &reason, int movesCount, const std::optional<QString> &flyingId) {
             logSafetySnap(reason, movesCount, flyingId);
         });
+    m_transitions.setLandingCallback(
+        [chime = m_chime](const QStringList &ids) { chime->ordersLanded(ids); });
     pruneLoyaltyReveal();
     restartSharedPagination();
     emit displayedChanged();
