@@ -9,19 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList idsOf(const QList<QueueOrder> &orders)
-{
-    QStringList ids;
-    ids.reserve(orders.size());
-    for (const QueueOrder &order : orders)
-        ids << order.id;
-    return ids;
-}
-
-} // namespace
-
 ServiceReadyChime::ServiceReadyChime(
     bool enabled, std::optional<DailyTimeRange> quietHours, std::shared_ptr<Clock> clock)
     : m_enabled(enabled)
@@ -64,10 +51,9 @@ void ServiceReadyChime::followQueue(
 
 void ServiceReadyChime::onQueueChanged()
 {
-    const QStringList ready = idsOf(m_store->aggregatedReadyOrders());
-    const QStringList inWork = idsOf(m_store->aggregatedInWorkOrders());
-    m_rules.retainOnly(QSet<QString>(ready.cbegin(), ready.cend())
-                           .unite(QSet<QString>(inWork.cbegin(), inWork.cend())));
+    const QStringList ready = orderIds(m_store->aggregatedReadyOrders());
+    const QStringList held = ready + orderIds(m_store->aggregatedInWorkOrders());
+    m_rules.retainOnly(QSet<QString>(held.cbegin(), held.cend()));
     if (m_linkDown || std::exchange(m_refreshAwaited, false))
         m_rules.acknowledge(ready);
 }
@@ -86,5 +72,5 @@ void ServiceReadyChime::onOfflineFallbackChanged(bool on)
 
 void ServiceReadyChime::acknowledgeStoredReady()
 {
-    m_rules.acknowledge(idsOf(m_store->aggregatedReadyOrders()));
+    m_rules.acknowledge(orderIds(m_store->aggregatedReadyOrders()));
 }

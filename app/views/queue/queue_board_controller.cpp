@@ -31,15 +31,6 @@ QEasingCurve easeInOut()
     return curve;
 }
 
-QStringList idsOf(const QList<QueueOrder> &orders)
-{
-    QStringList ids;
-    ids.reserve(orders.size());
-    for (const QueueOrder &order : orders)
-        ids << order.id;
-    return ids;
-}
-
 bool containsId(const QList<QueueOrder> &orders, const QString &id)
 {
     return std::any_of(
@@ -552,7 +543,7 @@ void QueueBoardController::advanceBothColumns()
 void QueueBoardController::pruneLoyaltyReveal()
 {
     if (m_revealTracker)
-        m_revealTracker->pruneTo(idsOf(m_inWorkInput) + idsOf(m_readyInput));
+        m_revealTracker->pruneTo(orderIds(m_inWorkInput) + orderIds(m_readyInput));
 }
 
 void QueueBoardController::logSafetySnap(
