@@ -92,9 +92,10 @@ auto timeRange(std::optional<DailyTimeRange> ConfigLive::*member)
 {
     return [member](ConfigLive &config, const QString &value) {
         auto range = DailyTimeRange::parse(value);
-        if (range)
-            config.*member = range;
-        return range.has_value() || value.isEmpty();
+        if (!range && !value.isEmpty())
+            return false;
+        config.*member = range; // empty: none
+        return true;
     };
 }
 

@@ -10,6 +10,7 @@ class CountingChimePlayer : public ChimePlayer
 {
 public:
     void play() override { ++plays; }
+    bool canPlay() const override { return true; }
 
     int plays = 0;
 };

@@ -5,7 +5,9 @@
 #include "sound_effect_chime_player.h"
 #include "support/libs/logger/log.h"
 
+#include <QAudioDevice>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +19,7 @@ class SilentChimePlayer : public ChimePlayer
 {
 public:
     void play() override { }
+    bool canPlay() const override { return false; }
     void reportProblem(const QString &problem) { reportOnce(problem); }
 };
 
@@ -50,7 +53,13 @@ std::shared_ptr<ChimePlayer> ChimePlayer::forSettings(const AppConfig &config)
 
 void ChimePlayer::reportOnce(const QString &problem)
 {
-    if (std::exchange(m_reported, true))
+    if (m_reported.contains(problem))
         return;
+    m_reported.insert(problem);
     logW(u"chime: %1; the board stays silent"_s.arg(problem));
+}
+
+bool ChimePlayer::hasOutput()
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -22,8 +23,8 @@ public:
     using QObject::QObject;
 
     virtual void play() = 0;
-    // False once a problem was reported: the chime stays silent.
-    bool canPlay() const { return !m_reported; }
+    // There is a sound output, and the sound is one it can play.
+    virtual bool canPlay() const = 0;
 
     // The player of the deployment's chime: its sound file (WAV or OGG)
     // or the built-in chime, at its volume.
@@ -34,9 +35,10 @@ signals:
     void started();
 
 protected:
-    // Logs the first problem only: a board without speakers plays all day.
+    // Logs each problem once: a board without speakers plays all day.
     void reportOnce(const QString &problem);
+    static bool hasOutput();
 
 private:
-    bool m_reported = false;
+    QSet<QString> m_reported;
 };

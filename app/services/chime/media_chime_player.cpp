@@ -1,8 +1,5 @@
 #include "media_chime_player.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-
 using namespace Qt::StringLiterals;
 
 MediaChimePlayer::MediaChimePlayer(const QUrl &source, double volume, QObject *parent)
@@ -25,7 +22,7 @@ MediaChimePlayer::MediaChimePlayer(const QUrl &source, double volume, QObject *p
 
 void MediaChimePlayer::play()
 {
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    if (!hasOutput()) {
         reportOnce(u"no sound output"_s);
         return;
     }
@@ -33,4 +30,9 @@ void MediaChimePlayer::play()
         return;
     m_player.stop();
     m_player.play();
+}
+
+bool MediaChimePlayer::canPlay() const
+{
+    return hasOutput() && !m_failed;
 }

@@ -15,6 +15,7 @@ public:
     MediaChimePlayer(const QUrl &source, double volume, QObject *parent = nullptr);
 
     void play() override;
+    bool canPlay() const override;
 
 private:
     QAudioOutput m_output;

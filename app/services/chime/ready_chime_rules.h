@@ -32,6 +32,7 @@ public:
     void retainOnly(const QSet<QString> &ids);
 
     bool isQuietAt(const QDateTime &at) const;
+    const std::optional<DailyTimeRange> &quietHours() const { return m_quietHours; }
 
 private:
     bool gapElapsed(const QDateTime &at) const;

@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 ServiceReadyChime::ServiceReadyChime(
     bool enabled, std::optional<DailyTimeRange> quietHours, std::shared_ptr<Clock> clock)
     : m_enabled(enabled)
-    , m_quietHours(quietHours)
     , m_clock(std::move(clock))
     , m_rules(std::move(quietHours))
 { }

@@ -34,7 +34,7 @@ public:
     // The service menu's check of the speakers: plays once, on or off;
     // false when the chime cannot be played.
     bool playCheck();
-    const std::optional<DailyTimeRange> &quietHours() const { return m_quietHours; }
+    const std::optional<DailyTimeRange> &quietHours() const { return m_rules.quietHours(); }
 
     // Learns from the store which orders a fresh queue shows ready: the
     // queue at hand, every queue while the link is down, and the one that
@@ -52,7 +52,6 @@ private:
     bool play();
 
     bool m_enabled;
-    std::optional<DailyTimeRange> m_quietHours;
     std::shared_ptr<Clock> m_clock;
     ReadyChimeRules m_rules;
     std::shared_ptr<ServiceEqContext> m_store;

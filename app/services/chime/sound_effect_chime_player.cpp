@@ -1,8 +1,5 @@
 #include "sound_effect_chime_player.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-
 using namespace Qt::StringLiterals;
 
 SoundEffectChimePlayer::SoundEffectChimePlayer(const QUrl &source, double volume, QObject *parent)
@@ -22,11 +19,16 @@ SoundEffectChimePlayer::SoundEffectChimePlayer(const QUrl &source, double volume
 
 void SoundEffectChimePlayer::play()
 {
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    if (!hasOutput()) {
         reportOnce(u"no sound output"_s);
         return;
     }
     if (m_effect.status() == QSoundEffect::Error)
         return;
     m_effect.play();
+}
+
+bool SoundEffectChimePlayer::canPlay() const
+{
+    return hasOutput() && m_effect.status() != QSoundEffect::Error;
 }

@@ -14,6 +14,7 @@ public:
     SoundEffectChimePlayer(const QUrl &source, double volume, QObject *parent = nullptr);
 
     void play() override;
+    bool canPlay() const override;
 
 private:
     QSoundEffect m_effect { this };
