@@ -1,11 +1,13 @@
 // The chime on a real sound output: a queue board in a real window on a
 // virtual X display, its chime played by Qt Multimedia into the null sink
-// of a private PulseAudio server. A card that flies to the ready column
-// and lands plays the chime once; a queue shown when the board opens plays
-// nothing.
+// of a private PulseAudio server, from memory (a WAV) or through the media
+// player (a file of the deployment's). A card that flies to the ready
+// column and lands plays the chime once; a queue shown when the board
+// opens plays nothing.
 
 #include "pulse_audio_sink.h"
 #include "services/chime/chime_player.h"
+#include "services/chime/media_chime_player.h"
 #include "services/chime/service_ready_chime.h"
 #include "services/chime/sound_effect_chime_player.h"
 #include "services/layout/service_queue_layout.h"
@@ -23,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -59,7 +62,16 @@ private:
     std::unique_ptr<PulseAudioSink> m_sink;
     std::unique_ptr<RegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<ChimePlayer> m_player;
+
+    // The built-in chime as a file of the deployment's.
+    QUrl chimeFile()
+    {
+        const QString path = m_dir->filePath(u"chime.wav"_s);
+        QFile::copy(u":/assets/sounds/ready-chime.wav"_s, path);
+        return QUrl::fromLocalFile(path);
+    }
 
     QueueBoardController *showBoard(
         const QList<QueueOrder> &working, const QList<QueueOrder> &ready)
@@ -104,7 +116,10 @@ private slots:
         m_sink = std::make_unique<PulseAudioSink>();
         if (!m_sink->isReady())
             QSKIP(qPrintable(u"no sound sink: "_s + m_sink->errorString()));
-        QVERIFY2(!QMediaDevices::audioOutputs().isEmpty(), "the null sink is not an output");
+        // Only the private server's null sink: nothing reaches a speaker.
+        const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+        QCOMPARE(outputs.size(), 1);
+        QCOMPARE(outputs.first().id(), QByteArray("test_speakers"));
     }
 
     void init()
@@ -116,8 +131,7 @@ private slots:
         registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
         registry.registerSingleton<ServiceReadyChime>(
             std::make_shared<ServiceReadyChime>(true, std::nullopt, inject<Clock>()));
-        m_player = std::make_shared<SoundEffectChimePlayer>(QUrl(ChimePlayer::builtInSound), 0.8);
-        registry.registerSingleton<ChimePlayer>(m_player);
+        m_dir = std::make_unique<QTemporaryDir>();
     }
 
     void cleanup()
@@ -126,10 +140,26 @@ private slots:
         m_view.reset();
         m_scope.reset();
         m_player.reset();
+        m_dir.reset();
+    }
+
+    void aLandingPlaysTheChimeOnce_data()
+    {
+        QTest::addColumn<bool>("fromMemory");
+        QTest::newRow("the built-in chime, from memory") << true;
+        QTest::newRow("a file, through the media player") << false;
     }
 
     void aLandingPlaysTheChimeOnce()
     {
+        QFETCH(bool, fromMemory);
+        if (fromMemory)
+            m_player
+                = std::make_shared<SoundEffectChimePlayer>(QUrl(ChimePlayer::builtInSound), 0.8);
+        else
+            m_player = std::make_shared<MediaChimePlayer>(chimeFile(), 0.8);
+        ServiceRegistry::instance().registerSingleton<ChimePlayer>(m_player);
+        QVERIFY(m_player->canPlay());
         QSignalSpy chimed(inject<ServiceReadyChime>().get(), &ServiceReadyChime::chimed);
         QSignalSpy sounded(m_player.get(), &ChimePlayer::started);
         auto *board = showBoard(inWork(1, 4), { order(9, QueueOrderStatus::ready) });
@@ -147,10 +177,8 @@ private slots:
         QCOMPARE(chimed.first().first().toStringList(), QStringList { u"order-1"_s });
         keepGrab(m_view->grabWindow(), u"chime-landed"_s);
 
-        // The chime ends, and nothing plays it again.
-        auto *effect = m_player->findChild<QSoundEffect *>();
-        QTRY_VERIFY_WITH_TIMEOUT(!effect || !effect->isPlaying(), 5000);
-        QVERIFY(board->isSettled());
+        // Nothing plays it again.
+        QTRY_VERIFY(board->isSettled());
         QCOMPARE(sounded.count(), 1);
         QCOMPARE(chimed.count(), 1);
     }
