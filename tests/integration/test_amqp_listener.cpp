@@ -347,13 +347,14 @@ private slots:
     void anOversizedMessageIsDroppedAndTheNextOneApplied()
     {
         QByteArray huge = contextMessage(50, isoAgo(0));
-        huge.insert(huge.size() - 1, ",\"padding\":\"" + QByteArray(AmqpClient::maxMessageBytes, 'x') + '"');
+        huge.insert(huge.size() - 1,
+            ",\"padding\":\"" + QByteArray(AmqpClient::maxMessageBytes, 'x') + '"');
         publish(huge);
         publish(contextMessage(51, isoAgo(0)));
         QVERIFY(QTest::qWaitFor([&] { return shownVersion() == 51; }, 20000));
         QCOMPARE(loggedMessages()
                      .filter(u"Rabbit: message of %1 bytes dropped, more than %2"_s.arg(huge.size())
-                             .arg(AmqpClient::maxMessageBytes))
+                                 .arg(AmqpClient::maxMessageBytes))
                      .size(),
             1);
         inject<ServiceConnectionHealth>()->logWindowSummary();
@@ -402,9 +403,16 @@ private slots:
                 return false;
             },
             20000));
+        // The board counts the ping once its confirmation is answered, which
+        // the sim has applied a moment before: each summary shows what came
+        // since the one before it.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                inject<ServiceConnectionHealth>()->logWindowSummary();
+                return loggedContains(u"pingУспехПоИсточнику[rabbit:1]"_s);
+            },
+            20000));
         QVERIFY(!loggedContains(u"electronic_queue_ping"_s));
-        inject<ServiceConnectionHealth>()->logWindowSummary();
-        QVERIFY(loggedContains(u"pingУспехПоИсточнику[rabbit:1]"_s));
     }
 
     void brokerGoingAwayIsReported()
