@@ -5,6 +5,7 @@
 #include "models/document_error.h"
 #include "services/eq_static_config_parser.h"
 #include "services/link/service_connection_health.h"
+#include "services/queue_order_mapping.h"
 #include "services/service_banner_catalog.h"
 #include "services/service_payloads.h"
 #include "services/service_url_disk_cache.h"
@@ -89,11 +90,6 @@ std::optional<QString> cachedIconPath(const QString &address)
     return cache ? cache->pathFor(address) : std::nullopt;
 }
 
-QColor borderColorOf(const EqLoyaltyTagItem &tag)
-{
-    return ToolsQueueColor::tryParseHex(tag.borderColor).value_or(QColor(Qt::black));
-}
-
 // Qt knows a font by the family written inside its file, which need not be
 // the name the configuration gives it; the configured name becomes an alias
 // of the registered families so that the cards find the font by it.
@@ -103,17 +99,6 @@ void aliasConfiguredFamily(const QString &configured, const QStringList &registe
         return;
     QFont::removeSubstitutions(configured);
     QFont::insertSubstitutions(configured, registered);
-}
-
-const EqLoyaltyTagItem *findTag(const EqPluginStaticConfig *config, const QString &name)
-{
-    if (!config || !config->loyalty || !config->loyalty->tags)
-        return nullptr;
-    for (const auto &[tagName, tag] : *config->loyalty->tags) {
-        if (tagName == name)
-            return &tag;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -620,7 +605,7 @@ void ServiceEqContext::cacheLoyaltyBorderColors(const EqPluginStaticConfig &conf
         return;
     for (const auto &[name, tag] : *config.loyalty->tags) {
         if (tag.active)
-            m_loyaltyBorderColors.insert(name, borderColorOf(tag));
+            m_loyaltyBorderColors.insert(name, QueueOrderMapping::borderColorOf(tag));
         else
             m_loyaltyBorderColors.remove(name);
     }
@@ -685,106 +670,23 @@ QList<QueueOrder> ServiceEqContext::aggregatedReadyOrders()
 QList<QueueOrder> ServiceEqContext::aggregated(QueueOrderStatus status)
 {
     const auto preferred = pluginStatic();
-    const bool showGuestName
+    QueueOrderMapping mapping;
+    mapping.showGuestName
         = !preferred || !preferred->orderCard || preferred->orderCard->showGuestName;
-    const bool showOrderSource
+    mapping.showOrderSource
         = !preferred || !preferred->orderCard || preferred->orderCard->showOrderSource;
+    mapping.cachedIcon = cachedIconPath;
+    mapping.tagBorderColors = &m_loyaltyBorderColors;
     QList<QueueOrder> orders;
     for (const QString &terminal : m_snapshots.keys()) {
         const Snapshot &snapshot = *m_snapshots.find(terminal);
-        const EqPluginStaticConfig *config = m_pluginStatics.find(terminal);
-        if (!config && preferred)
-            config = &*preferred;
+        mapping.config = m_pluginStatics.find(terminal);
+        if (!mapping.config && preferred)
+            mapping.config = &*preferred;
         const auto &items
             = status == QueueOrderStatus::inWork ? snapshot.inProgress : snapshot.ready;
         for (const QueueOrderItem &item : items)
-            orders << mapOrderItem(item, config, showGuestName, showOrderSource, status);
+            orders << mapping.map(item, status);
     }
     return orders;
-}
-
-QueueOrder ServiceEqContext::mapOrderItem(const QueueOrderItem &item,
-    const EqPluginStaticConfig *config, bool showGuestName, bool showOrderSource,
-    QueueOrderStatus status)
-{
-    QueueOrder order;
-    order.id = item.id;
-    order.number = item.number.trimmed();
-    order.status = status;
-    order.statusChangedAt = item.statusChangedAt;
-
-    bool iconConfigured = false;
-    if (showOrderSource && item.orderSource) {
-        const EqOrderSourceItem *source = nullptr;
-        if (config && config->orderSources) {
-            for (const auto &[name, entry] : *config->orderSources) {
-                if (name == *item.orderSource) {
-                    source = &entry;
-                    break;
-                }
-            }
-        }
-        if (!source) {
-            logE(u"Неизвестный orderSource["_s + *item.orderSource + u"] — игнор"_s);
-        } else {
-            const QString icon = source->iconUrl.trimmed();
-            iconConfigured = !icon.isEmpty();
-            if (iconConfigured)
-                order.sourceIconPath = cachedIconPath(icon);
-            order.sourceType = mapOrderSource(*item.orderSource);
-        }
-    }
-    order.showSourceIcon = iconConfigured ? order.sourceIconPath && !order.sourceIconPath->isEmpty()
-                                          : order.sourceType.has_value();
-    if (showGuestName)
-        order.guestName = item.guestName;
-
-    const QString tagName = item.loyaltyTag.value_or(QString()).trimmed();
-    if (!tagName.isEmpty()) {
-        if (const EqLoyaltyTagItem *tag = findTag(config, tagName)) {
-            if (tag->active) {
-                OrderTag marker;
-                const QString icon = tag->iconUrl.trimmed();
-                if (!icon.isEmpty()) {
-                    marker.iconUrl = icon;
-                    marker.iconPath = cachedIconPath(icon);
-                    marker.forceMarker = true;
-                } else {
-                    marker.assetIcon = u"assets/icons/crown.svg"_s;
-                }
-                marker.color = borderColorOf(*tag);
-                m_loyaltyBorderColors.insert(tagName, marker.color);
-                order.tag = marker;
-            }
-        } else {
-            const bool configHasTags = config && config->loyalty && config->loyalty->tags
-                && !config->loyalty->tags->empty();
-            const auto remembered = m_loyaltyBorderColors.value(tagName);
-            if (configHasTags && !remembered)
-                logE(u"Неизвестный loyaltyTag["_s + tagName + u"] — provisional frame"_s);
-            OrderTag provisional;
-            provisional.forceMarker = true;
-            provisional.color = remembered.value_or(QColor(Qt::black));
-            order.tag = provisional;
-        }
-    }
-    return order;
-}
-
-std::optional<OrderSourceType> ServiceEqContext::mapOrderSource(const QString &orderSource)
-{
-    static const QHash<QString, OrderSourceType> table {
-        { u"mobileApp"_s, OrderSourceType::mobile },
-        { u"website"_s, OrderSourceType::website },
-        { u"delivery"_s, OrderSourceType::deliveryYandex },
-        { u"yandex"_s, OrderSourceType::deliveryYandex },
-        { u"samokat"_s, OrderSourceType::deliverySamokat },
-        { u"KAVRO Android"_s, OrderSourceType::mobile },
-        { u"KAVRO iOS"_s, OrderSourceType::mobile },
-        { u"KAVRO Web"_s, OrderSourceType::website },
-        { u"KAVRO miniapp_max"_s, OrderSourceType::website },
-        { u"KAVRO"_s, OrderSourceType::mobile },
-    };
-    const auto it = table.constFind(orderSource);
-    return it == table.constEnd() ? std::nullopt : std::optional(*it);
 }

@@ -81,8 +81,6 @@ public:
         return m_bannerCacheRetryTimer && m_bannerCacheRetryTimer->isActive();
     }
 
-    static std::optional<OrderSourceType> mapOrderSource(const QString &orderSource);
-
 signals:
     void changed();
     void startupMediaSynced();
@@ -113,8 +111,6 @@ private:
     void warmupBannerCatalog();
     void cacheLoyaltyBorderColors(const EqPluginStaticConfig &config);
     QList<QueueOrder> aggregated(QueueOrderStatus status);
-    QueueOrder mapOrderItem(const QueueOrderItem &item, const EqPluginStaticConfig *config,
-        bool showGuestName, bool showOrderSource, QueueOrderStatus status);
 
     std::optional<EqAppStaticConfig> m_appStatic;
     InsertionOrderedMap<EqPluginStaticConfig> m_pluginStatics;

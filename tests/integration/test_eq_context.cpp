@@ -5,6 +5,7 @@
 #include "configs/app_config.h"
 #include "models/iso_date_time.h"
 #include "services/service_auth.h"
+#include "services/queue_order_mapping.h"
 #include "services/service_eq_context.h"
 #include "services/service_url_disk_cache.h"
 #include "setup_di.h"
@@ -300,7 +301,7 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(int, type);
-        const auto mapped = ServiceEqContext::mapOrderSource(source);
+        const auto mapped = QueueOrderMapping::sourceType(source);
         QCOMPARE(mapped ? int(*mapped) : -1, type);
     }
 
