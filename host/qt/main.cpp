@@ -96,10 +96,47 @@ QCoro::Task<bool> pairBeforeScreens(QString code, std::optional<SubscriptionMode
     co_return outcome.paired;
 }
 
+// `--headless` is known before the application exists, which must be made
+// for the offscreen platform then.
+bool isHeadless(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--headless") == 0)
+            return true;
+    }
+    return false;
+}
+
+// `--pair` and `--subscription` as a step before the screens; false for an
+// unknown subscription mode.
+bool pairingStep(const QCommandLineParser &parser, App::BeforeScreens &step)
+{
+    if (!parser.isSet(QStringLiteral("pair")))
+        return true;
+    std::optional<SubscriptionMode> mode;
+    if (parser.isSet(QStringLiteral("subscription"))) {
+        const QString name = parser.value(QStringLiteral("subscription"));
+        mode = name == QStringLiteral("terminal-group")
+            ? std::optional(SubscriptionMode::terminalGroup)
+            : subscriptionModeFromName(name);
+        if (!mode) {
+            std::fprintf(stderr, "unknown subscription mode: %s\n", qPrintable(name));
+            return false;
+        }
+    }
+    step = [code = parser.value(QStringLiteral("pair")), mode] {
+        return pairBeforeScreens(code, mode);
+    };
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const bool headless = isHeadless(argc, argv);
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("quelmar"));
     QGuiApplication::setApplicationName(QStringLiteral("orvanta"));
@@ -124,6 +161,9 @@ int main(int argc, char *argv[])
         QStringLiteral("Answer questions about what the window shows on the local socket "
                        "<path> (for end-to-end tests)."),
         QStringLiteral("path") });
+    parser.addOption({ QStringLiteral("headless"),
+        QStringLiteral("Run the board's link without a window, one line on standard output "
+                       "for each change of the link; exits with code 2 when not paired.") });
     parser.process(application);
 
     kiosk::Watchdog watchdog(kiosk::Watchdog::TimeoutFromEnvironment(), &exitHung);
@@ -132,6 +172,17 @@ int main(int argc, char *argv[])
     heartbeat.start(heartbeatInterval);
     watchdog.Start();
     blockTheUiThreadWhenAsked();
+
+    App::BeforeScreens pairFirst;
+    if (!pairingStep(parser, pairFirst))
+        return 2;
+    auto config = ConfigLive::load(QGuiApplication::arguments());
+    if (headless) {
+        App::startHeadless(std::move(config), pairFirst);
+        const int status = QGuiApplication::exec();
+        watchdog.Stop();
+        return status;
+    }
 
     QQuickView view;
     view.setTitle(QStringLiteral("Orvanta"));
@@ -149,25 +200,6 @@ int main(int argc, char *argv[])
     }
     ServiceRegistry::instance().registerSingleton<HostWindowChannel>(host);
 
-    App::BeforeScreens pairFirst;
-    if (parser.isSet(QStringLiteral("pair"))) {
-        std::optional<SubscriptionMode> mode;
-        if (parser.isSet(QStringLiteral("subscription"))) {
-            const QString name = parser.value(QStringLiteral("subscription"));
-            mode = name == QStringLiteral("terminal-group")
-                ? std::optional(SubscriptionMode::terminalGroup)
-                : subscriptionModeFromName(name);
-            if (!mode) {
-                std::fprintf(stderr, "unknown subscription mode: %s\n", qPrintable(name));
-                return 2;
-            }
-        }
-        pairFirst = [code = parser.value(QStringLiteral("pair")), mode] {
-            return pairBeforeScreens(code, mode);
-        };
-    }
-
-    auto config = ConfigLive::load(QGuiApplication::arguments());
     QCoro::connect(App::start(std::move(config), view, pairFirst), &view, [&view, &parser, host] {
         if (view.source().isEmpty())
             return; // the pairing was refused
