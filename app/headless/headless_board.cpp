@@ -47,7 +47,9 @@ QCoro::Task<> HeadlessBoard::connect()
     switch (outcome) {
     case BoardStartup::Outcome::notPaired:
         report(u"link: not paired; pair it with --pair CODE"_s);
-        QCoreApplication::exit(notPairedExitCode);
+        // queued: this may run before the event loop does
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(notPairedExitCode); }, Qt::QueuedConnection);
         break;
     case BoardStartup::Outcome::failed:
         report(u"link: start failed; again in %1 s"_s.arg(startRetryInterval.count()));
