@@ -218,6 +218,7 @@ private slots:
     void controlPathsAreNeverFaulted();
 
     void requestsAreRecorded();
+    void aStoppedTerminalsServiceRefusesAndCountsItsClients();
     void resetRestoresStartState();
     void clockShiftsAndDropsTheDate_data();
     void clockShiftsAndDropsTheDate();
@@ -1416,6 +1417,30 @@ void TestSim::requestsAreRecorded()
 
     QVERIFY(m_sim->clearRequests());
     QCOMPARE(m_sim->requests(), QJsonArray());
+}
+
+void TestSim::aStoppedTerminalsServiceRefusesAndCountsItsClients()
+{
+    const auto first = bearer(token());
+    const auto second = bearer(token());
+    QCOMPARE(m_sim->send("GET", u"/api/v1/tasks/none"_s, {}, first).status, 404);
+    QCOMPARE(m_sim->send("POST", u"/sim/terminals-service/stop"_s).status, 204);
+    QCOMPARE(m_sim->send("GET", u"/api/v1/tasks/none"_s, {}, first).status, 503);
+    QCOMPARE(m_sim->sendJson("PUT", connectPath(u"t"_s), attributes({}), second).status, 503);
+    // The other services go on.
+    QCOMPARE(m_sim->send("GET", u"/api/v1/payload/123456"_s, {}, first).status, 200);
+    QCOMPARE(m_sim->send("POST", u"/sim/terminals-service/start"_s).status, 204);
+    QCOMPARE(m_sim->send("GET", u"/api/v1/tasks/none"_s, {}, second).status, 404);
+
+    qint64 requests = 0;
+    qint64 mostClients = 0;
+    for (const QJsonValue &second : m_sim->send("GET", u"/sim/terminals-service/rate"_s).array()) {
+        requests += second[u"requests"_s].toInteger();
+        mostClients = qMax(mostClients, second[u"clients"_s].toInteger());
+    }
+    QCOMPARE(requests, 4); // the payload lookup is another service's
+    QVERIFY(mostClients >= 1 && mostClients <= 2);
+    QCOMPARE(m_sim->stats().value(u"connects"_s).toInt(), 0);
 }
 
 void TestSim::resetRestoresStartState()
