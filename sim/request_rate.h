@@ -8,29 +8,30 @@
 
 #include <deque>
 
-// Requests per second to one service, and how many clients (told apart by
-// their Authorization header) made them: what a fleet of boards puts on it.
-// The last hour is kept.
+// Requests per second to one service, how many clients (told apart by their
+// Authorization header) made them, and how many of them were connects: what
+// a fleet of boards puts on it. The last hour is kept.
 class RequestRate
 {
 public:
     static constexpr qsizetype keptSeconds = 3600;
 
-    void record(const QByteArray &client)
+    void record(const QByteArray &client, bool isConnect)
     {
         const qint64 second = QDateTime::currentSecsSinceEpoch();
         if (m_seconds.empty() || m_seconds.back().second != second) {
-            m_seconds.push_back({ second, 0, {} });
+            m_seconds.push_back({ second, 0, 0, {} });
             if (qsizetype(m_seconds.size()) > keptSeconds)
                 m_seconds.pop_front();
         }
         ++m_seconds.back().requests;
+        m_seconds.back().connects += isConnect ? 1 : 0;
         m_seconds.back().clients.insert(qHash(client));
     }
 
     void clear() { m_seconds.clear(); }
 
-    // [{"second": Unix time, "requests", "clients"}], seconds without a
+    // [{"second": Unix time, "requests", "clients", "connects"}], seconds without a
     // request left out.
     QJsonArray toJson() const
     {
@@ -40,6 +41,7 @@ public:
                 { QStringLiteral("second"), entry.second },
                 { QStringLiteral("requests"), entry.requests },
                 { QStringLiteral("clients"), qint64(entry.clients.size()) },
+                { QStringLiteral("connects"), entry.connects },
             });
         return seconds;
     }
@@ -49,6 +51,7 @@ private:
     {
         qint64 second = 0;
         qint64 requests = 0;
+        qint64 connects = 0;
         QSet<size_t> clients;
     };
 

@@ -260,7 +260,8 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     }
 
     if (TerminalsService::servesPath(copied.path)) {
-        m_state.terminalsRate.record(copied.header("authorization"));
+        m_state.terminalsRate.record(copied.header("authorization"),
+            copied.method == "PUT" && copied.path.endsWith(u"/connect"_s));
         if (m_state.terminals.isStopped()) {
             m_state.requests.record(copied, false);
             answer(target, copied, SimResponse::detail(503, u"Service unavailable"_s));
