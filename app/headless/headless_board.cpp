@@ -69,8 +69,9 @@ void HeadlessBoard::followTheLink()
         report(u"link: connected"_s);
     });
     QObject::connect(reconnects.get(), &ServiceReconnectManager::retryScheduled, this,
-        [](int attempt, std::chrono::seconds delay) {
-            report(u"link: reconnect attempt[%1] in %2 s"_s.arg(attempt).arg(delay.count()));
+        [](int attempt, std::chrono::seconds, std::chrono::milliseconds delay) {
+            report(u"link: reconnect attempt[%1] in %2 s"_s.arg(attempt).arg(
+                double(delay.count()) / 1000, 0, 'f', 1));
         });
     QObject::connect(inject<ServiceConnectionHealth>().get(),
         &ServiceConnectionHealth::offlineFallbackChanged, this,

@@ -9,6 +9,7 @@
 //   board.start(sim.baseUrl(), { "--pair", "654321" });
 //   QVERIFY(board.waitForLine("link: connected"));
 
+#include "board_environment.h"
 #include "child_process.h"
 
 #include <QDateTime>
@@ -47,21 +48,9 @@ public:
     void start(const QUrl &backends, const QStringList &arguments = {})
     {
         kill();
-        const QString base = backends.toString();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ORVANTA_AUTH_BASE_URL"), base);
-        environment.insert(QStringLiteral("ORVANTA_PAYLOADS_BASE_URL"), base);
-        environment.insert(QStringLiteral("ORVANTA_TERMINALS_BASE_URL"), base);
-        environment.insert(
-            QStringLiteral("ORVANTA_LOG_PUSH_URL"), base + QStringLiteral("/loki/api/v1/push"));
-        environment.insert(QStringLiteral("ORVANTA_LOG_ECHO"), QStringLiteral("1"));
-        environment.insert(
-            QStringLiteral("XDG_CONFIG_HOME"), m_profile + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_profile + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_profile + QStringLiteral("/data"));
         m_process = std::make_unique<QProcess>();
         endWithTheTest(*m_process);
-        m_process->setProcessEnvironment(environment);
+        m_process->setProcessEnvironment(boardEnvironment(backends.toString(), m_profile));
         m_process->setStandardErrorFile(logPath(++m_starts));
         QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(),
             [this] { readLines(); });
