@@ -1,5 +1,8 @@
 #include "setup_board_view_di.h"
 
+#include "configs/app_config.h"
+#include "services/chime/chime_player.h"
+#include "services/chime/service_ready_chime.h"
 #include "services/layout/service_layout_resolver.h"
 #include "services/layout/service_queue_layout.h"
 #include "services/link/service_connection_health.h"
@@ -37,4 +40,15 @@ void setupBoardViewDI()
         [] { return std::make_shared<ServiceQueueLayout>(); });
     registry.registerLazySingleton<ServiceQueueBackgroundSampler>(
         [] { return std::make_shared<ServiceQueueBackgroundSampler>(); });
+    registry.registerLazySingleton<ServiceReadyChime>([] {
+        const auto config = inject<AppConfig>();
+        auto chime = std::make_shared<ServiceReadyChime>(
+            config->chimeEnabled, config->chimeQuietHours, inject<Clock>());
+        chime->followQueue(inject<ServiceEqContext>(), inject<ServiceConnectionHealth>().get());
+        return chime;
+    });
+    // Made on the first chime: a board that never chimes never opens the
+    // sound output.
+    registry.registerLazySingleton<ChimePlayer>(
+        [] { return ChimePlayer::forSettings(*inject<AppConfig>()); });
 }

@@ -16,6 +16,7 @@
 //     code, run as the list is handed over), and until that is on screen.
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
+#include "services/chime/service_ready_chime.h"
 #include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
@@ -315,6 +316,8 @@ int main(int argc, char *argv[])
     auto &registry = ServiceRegistry::instance();
     registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+    registry.registerSingleton<ServiceReadyChime>(
+        std::make_shared<ServiceReadyChime>(false, std::nullopt, inject<Clock>()));
     registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
 
     measureFlights(qEnvironmentVariableIsSet("BENCH_FLIGHTS")

@@ -15,7 +15,8 @@ find_program(ORVANTA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 
 function(orvanta_add_windows_compile_check target)
     cmake_parse_arguments(CHECK "" "" "SOURCES;DEFINITIONS" ${ARGN})
-    if(WIN32 OR NOT ORVANTA_MINGW_CXX OR ORVANTA_SANITIZE)
+    # With a Qt for Windows at hand, the cross build compiles every source for real.
+    if(WIN32 OR NOT ORVANTA_MINGW_CXX OR ORVANTA_SANITIZE OR ORVANTA_WINDOWS_DEPLOY_DIR)
         return()
     endif()
     set(check_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_windows_compile")

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "daily_time_range.h"
+
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // The deployment settings of the board, registered first and read by every
 // part that talks to a backend. A record, not a service: it is filled once
@@ -56,6 +59,14 @@ struct AppConfig
     QString logPushPassword; // secret
     QString logTenant = QStringLiteral("orvanta");
     bool logSenderEnabledDefault = true;
+
+    // The chime when cards land in the ready column: off unless the
+    // deployment turns it on. Volume from 0 to 1; a WAV or OGG file instead
+    // of the built-in chime; no chime at all in the quiet hours.
+    bool chimeEnabled = false;
+    double chimeVolume = 0.8;
+    QString chimeSoundFile;
+    std::optional<DailyTimeRange> chimeQuietHours;
 
     // The settings file named after --config on the command line, as given;
     // empty without one. The launch at logon starts the board with it again.

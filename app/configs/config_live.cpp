@@ -88,6 +88,17 @@ auto flag(bool ConfigLive::*member)
     };
 }
 
+auto timeRange(std::optional<DailyTimeRange> ConfigLive::*member)
+{
+    return [member](ConfigLive &config, const QString &value) {
+        auto range = DailyTimeRange::parse(value);
+        if (!range && !value.isEmpty())
+            return false;
+        config.*member = range; // empty: none
+        return true;
+    };
+}
+
 const QList<Setting> &settingTable()
 {
     using C = ConfigLive;
@@ -115,6 +126,10 @@ const QList<Setting> &settingTable()
         { "logPushPassword", true, text(&C::logPushPassword) },
         { "logTenant", false, text(&C::logTenant) },
         { "logSenderEnabledDefault", false, flag(&C::logSenderEnabledDefault) },
+        { "chimeEnabled", false, flag(&C::chimeEnabled) },
+        { "chimeVolume", false, fraction(&C::chimeVolume) },
+        { "chimeSoundFile", false, text(&C::chimeSoundFile) },
+        { "chimeQuietHours", false, timeRange(&C::chimeQuietHours) },
     };
     return table;
 }

@@ -5,12 +5,15 @@
 // parent). Built only on Windows.
 
 #include "app.h"
+#include "board_options.h"
 #include "configs/config_live.h"
 #include "embedded_host_window_channel.h"
 #include "orvanta_engine.h"
 #include "support/app/service_registry.h"
+#include "support/tools/screen_probe.h"
 #include "support/tools/tools_app_window.h"
 
+#include <QCommandLineParser>
 #include <QCoro/QCoroTask>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,6 +21,7 @@
 #include <QQuickView>
 #include <QWindow>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +80,7 @@ ToolkitArguments &toolkitArguments(const QStringList &arguments)
 
 // The data folder: the module with the libraries it needs beside it, Qt's
 // plug-ins in "plugins" and its QML modules in "qml" (where the install
-// step's windeployqt puts them).
+// step puts them).
 QString dataFolder(const OrvantaProjectSettings &settings)
 {
     return QFileInfo(QString::fromWCharArray(settings.modulePath)).absolutePath();
@@ -118,6 +122,40 @@ void reportFirstFrame(QQuickView &view, QObject *context, const OrvantaHostCallb
         Qt::QueuedConnection);
 }
 
+// The board's options among the arguments the host passed on.
+std::optional<BoardOptions> boardOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    BoardOptions::addTo(parser);
+    if (!parser.parse(arguments))
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+    QString error;
+    std::optional<BoardOptions> options = BoardOptions::from(parser, &error);
+    if (!options)
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    return options;
+}
+
+// Without an event loop of Qt's own, ending the process means ending the
+// host's message loop; then the pairing the options ask for.
+QCoro::Task<bool> beforeScreens(App::BeforeScreens pairing)
+{
+    inject<ToolsAppWindow>()->setProcessExit([](int code) { ::PostQuitMessage(code); });
+    if (!pairing)
+        co_return true;
+    co_return co_await pairing();
+}
+
+bool listenForProbes(QQuickView &view, const QString &address)
+{
+    QString error;
+    auto *probe = new ScreenProbe(view, &view);
+    if (probe->listen(address, &error))
+        return true;
+    std::fprintf(stderr, "probe: %s\n", qPrintable(error));
+    return false;
+}
+
 } // namespace
 
 extern "C" {
@@ -130,6 +168,9 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int
         return nullptr;
     const QStringList arguments = programArguments(*settings);
     ensureApplication(*settings, arguments);
+    const std::optional<BoardOptions> options = boardOptions(arguments);
+    if (!options)
+        return nullptr;
 
     auto engine = std::make_unique<OrvantaEngine>();
     engine->host = *callbacks;
@@ -143,17 +184,14 @@ ORVANTA_ENGINE_EXPORT OrvantaEngine *OrvantaEngineCreate(void *parentWindow, int
     view.setGeometry(0, 0, width, height);
     view.engine()->addImportPath(dataFolder(*settings) + QStringLiteral("/qml"));
     view.create();
-    if (!view.winId())
+    if (!view.winId() || (!options->probe.isEmpty() && !listenForProbes(view, options->probe)))
         return nullptr;
     reportFirstFrame(view, engine->channel.get(), *callbacks);
     engine->channel->startHeartbeat();
 
     auto config = ConfigLive::load(arguments);
-    QCoro::connect(App::start(std::move(config), view), engine->channel.get(), [] {
-        // Without an event loop of Qt's own, ending the process means ending
-        // the host's message loop.
-        inject<ToolsAppWindow>()->setProcessExit([](int code) { ::PostQuitMessage(code); });
-    });
+    App::start(std::move(config), view,
+        [pairing = options->beforeScreens()] { return beforeScreens(pairing); });
     view.show();
     return engine.release();
 }

@@ -6,8 +6,8 @@
 #include "services/link/service_terminals.h"
 #include "services/service_eq_context.h"
 #include "support/app/service_registry.h"
+#include "support/tools/tools_app_window.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 
@@ -47,9 +47,7 @@ QCoro::Task<> HeadlessBoard::connect()
     switch (outcome) {
     case BoardStartup::Outcome::notPaired:
         report(u"link: not paired; pair it with --pair CODE"_s);
-        // queued: this may run before the event loop does
-        QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(notPairedExitCode); }, Qt::QueuedConnection);
+        inject<ToolsAppWindow>()->exitProcess(notPairedExitCode);
         break;
     case BoardStartup::Outcome::failed:
         report(u"link: start failed; again in %1 s"_s.arg(startRetryInterval.count()));

@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -59,6 +61,16 @@ struct QueueOrder
 
     bool operator==(const QueueOrder &) const = default;
 };
+
+// The ids of the orders, in their order.
+inline QStringList orderIds(const QList<QueueOrder> &orders)
+{
+    QStringList ids;
+    ids.reserve(orders.size());
+    for (const QueueOrder &order : orders)
+        ids << order.id;
+    return ids;
+}
 
 // The guest name as it fits on the card; empty means nothing is shown.
 struct GuestNameDisplay

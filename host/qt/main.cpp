@@ -6,12 +6,12 @@
 
 #include "abrupt_exit.h"
 #include "app.h"
+#include "board_options.h"
 #include "configs/config_live.h"
 #include "kiosk_window_host.h"
-#include "screen_probe.h"
 #include "support/app/service_registry.h"
+#include "support/tools/screen_probe.h"
 #include "support/tools/tools_navigator.h"
-#include "views/connect/pairing_by_code.h"
 #include "watchdog.h"
 
 #include <QCommandLineParser>
@@ -85,17 +85,6 @@ void takeScreenshotAndQuit(QQuickView &view, const QString &file)
     poll->start(200);
 }
 
-// `--pair`: a refused code ends the program with code 2 before any screen.
-QCoro::Task<bool> pairBeforeScreens(QString code, std::optional<SubscriptionMode> mode)
-{
-    const PairingByCode::Outcome outcome = co_await PairingByCode::pair(code, mode);
-    std::fprintf(stderr, "pairing: %s\n", qPrintable(outcome.message));
-    if (!outcome.paired) // queued: a refusal may come before the event loop runs
-        QMetaObject::invokeMethod(
-            qApp, [] { QGuiApplication::exit(2); }, Qt::QueuedConnection);
-    co_return outcome.paired;
-}
-
 // `--headless` is known before the application exists, which must be made
 // for the offscreen platform then.
 bool isHeadless(int argc, char *argv[])
@@ -105,29 +94,6 @@ bool isHeadless(int argc, char *argv[])
             return true;
     }
     return false;
-}
-
-// `--pair` and `--subscription` as a step before the screens; false for an
-// unknown subscription mode.
-bool pairingStep(const QCommandLineParser &parser, App::BeforeScreens &step)
-{
-    if (!parser.isSet(QStringLiteral("pair")))
-        return true;
-    std::optional<SubscriptionMode> mode;
-    if (parser.isSet(QStringLiteral("subscription"))) {
-        const QString name = parser.value(QStringLiteral("subscription"));
-        mode = name == QStringLiteral("terminal-group")
-            ? std::optional(SubscriptionMode::terminalGroup)
-            : subscriptionModeFromName(name);
-        if (!mode) {
-            std::fprintf(stderr, "unknown subscription mode: %s\n", qPrintable(name));
-            return false;
-        }
-    }
-    step = [code = parser.value(QStringLiteral("pair")), mode] {
-        return pairBeforeScreens(code, mode);
-    };
-    return true;
 }
 
 } // namespace
@@ -144,27 +110,17 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Queue display board"));
     parser.addHelpOption();
-    parser.addOption({ QStringLiteral("config"), QStringLiteral("Read the settings from <file>."),
-        QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("pair"),
-        QStringLiteral("Pair with the point of sale's <code> before the board starts, as the "
-                       "connect screen would; exits with code 2 when it is refused."),
-        QStringLiteral("code") });
-    parser.addOption({ QStringLiteral("subscription"),
-        QStringLiteral("With --pair, for a code that names both: follow the whole <mode> "
-                       "(restaurant or terminal-group)."),
-        QStringLiteral("mode") });
-    parser.addOption({ QStringLiteral("screenshot"),
-        QStringLiteral("Save the window to <file> shortly after start, then quit."),
-        QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("probe"),
-        QStringLiteral("Answer questions about what the window shows on the local socket "
-                       "<path> (for end-to-end tests)."),
-        QStringLiteral("path") });
+    BoardOptions::addTo(parser);
     parser.addOption({ QStringLiteral("headless"),
         QStringLiteral("Run the board's link without a window, one line on standard output "
                        "for each change of the link; exits with code 2 when not paired.") });
     parser.process(application);
+    QString optionError;
+    const std::optional<BoardOptions> options = BoardOptions::from(parser, &optionError);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", qPrintable(optionError));
+        return 2;
+    }
 
     kiosk::Watchdog watchdog(kiosk::Watchdog::TimeoutFromEnvironment(), &exitHung);
     QTimer heartbeat;
@@ -173,12 +129,9 @@ int main(int argc, char *argv[])
     watchdog.Start();
     blockTheUiThreadWhenAsked();
 
-    App::BeforeScreens pairFirst;
-    if (!pairingStep(parser, pairFirst))
-        return 2;
-    auto config = ConfigLive::load(QGuiApplication::arguments());
     if (headless) {
-        App::startHeadless(std::move(config), pairFirst);
+        App::startHeadless(
+            ConfigLive::load(QGuiApplication::arguments()), options->beforeScreens());
         const int status = QGuiApplication::exec();
         watchdog.Stop();
         return status;
@@ -190,29 +143,31 @@ int main(int argc, char *argv[])
     view.resize(1280, 720);
 
     auto host = std::make_shared<KioskWindowHost>(view);
-    if (parser.isSet(QStringLiteral("probe"))) {
+    if (!options->probe.isEmpty()) {
         QString error;
         auto *probe = new ScreenProbe(view, &view);
-        if (!probe->listen(parser.value(QStringLiteral("probe")), &error)) {
+        if (!probe->listen(options->probe, &error)) {
             std::fprintf(stderr, "probe: %s\n", qPrintable(error));
             return 2;
         }
     }
     ServiceRegistry::instance().registerSingleton<HostWindowChannel>(host);
 
-    QCoro::connect(App::start(std::move(config), view, pairFirst), &view, [&view, &parser, host] {
-        if (view.source().isEmpty())
-            return; // the pairing was refused
-        if (view.status() == QQuickView::Error) {
-            for (const auto &error : view.errors())
-                std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-            QGuiApplication::exit(1);
-            return;
-        }
-        host->showFitted();
-        if (parser.isSet(QStringLiteral("screenshot")))
-            takeScreenshotAndQuit(view, parser.value(QStringLiteral("screenshot")));
-    });
+    auto config = ConfigLive::load(QGuiApplication::arguments());
+    QCoro::connect(App::start(std::move(config), view, options->beforeScreens()), &view,
+        [&view, screenshot = options->screenshot, host] {
+            if (view.source().isEmpty())
+                return; // the pairing was refused
+            if (view.status() == QQuickView::Error) {
+                for (const auto &error : view.errors())
+                    std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+                QGuiApplication::exit(1);
+                return;
+            }
+            host->showFitted();
+            if (!screenshot.isEmpty())
+                takeScreenshotAndQuit(view, screenshot);
+        });
 
     const int status = QGuiApplication::exec();
     watchdog.Stop();

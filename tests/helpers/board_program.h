@@ -9,9 +9,14 @@
 //   QVERIFY(board.start(simPort));
 //   QTRY_VERIFY(board.routes() == QStringList { "ScreenConnect" });
 //   QVERIFY(board.tap("key_1"));
+//
+// The Windows board runs the same way under wine (BoardProgram::underWine):
+// its profile is the wine prefix's user's, and its probe a loopback port
+// opened with a token, since a Windows local socket is out of reach.
 
 #include "board_environment.h"
 #include "child_process.h"
+#include "wine_prefix.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +28,10 @@
 #include <QLocalSocket>
 #include <QPointF>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRectF>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -60,6 +68,17 @@ public:
         , m_display(std::move(display))
     { }
 
+    // The Windows board at `exe` (orvanta.exe of an installed folder), run by
+    // wine in `prefix` on its display; `profile` holds the logs.
+    static std::unique_ptr<BoardProgram> underWine(
+        QString exe, QString profile, QString display, const WinePrefix &prefix)
+    {
+        auto board = std::make_unique<BoardProgram>(
+            std::move(exe), std::move(profile), std::move(display));
+        board->m_wineEnvironment = prefix.variables();
+        return board;
+    }
+
     ~BoardProgram() { kill(); }
 
     BoardProgram(const BoardProgram &) = delete;
@@ -70,11 +89,19 @@ public:
     bool start(quint16 simPort, const QStringList &arguments = {})
     {
         kill();
-        QProcessEnvironment environment = boardEnvironment(
-            QStringLiteral("http://127.0.0.1:%1").arg(simPort), m_profile);
+        const QString probe = probeAddress();
+        QProcessEnvironment environment
+            = boardEnvironment(QStringLiteral("http://127.0.0.1:%1").arg(simPort), m_profile);
         environment.insert(QStringLiteral("DISPLAY"), m_display);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QString program = m_program;
+        QStringList leading;
+        if (isUnderWine()) {
+            addWineEnvironment(environment);
+            program = QStringLiteral("wine");
+            leading << m_program;
+        }
         m_process = std::make_unique<QProcess>();
         endWithTheTest(*m_process);
         m_process->setProcessEnvironment(environment);
@@ -82,17 +109,13 @@ public:
         m_process->setStandardOutputFile(logPath(++m_starts));
         m_sinceStart.start();
         m_process->start(
-            m_program, QStringList { QStringLiteral("--probe"), probePath() } + arguments);
+            program, leading + QStringList { QStringLiteral("--probe"), probe } + arguments);
         if (!m_process->waitForStarted())
             return false;
-        m_probe.abort();
-        return QTest::qWaitFor(
-            [this] {
-                m_probe.connectToServer(probePath());
-                return m_probe.waitForConnected(100);
-            },
-            startLimitMs);
+        return QTest::qWaitFor([this] { return connectProbe(); }, startLimitMs);
     }
+
+    bool isUnderWine() const { return !m_wineEnvironment.isEmpty(); }
 
     QProcess &process() { return *m_process; }
     // Milliseconds since the process was started.
@@ -100,7 +123,7 @@ public:
 
     void kill()
     {
-        m_probe.abort();
+        m_probe.reset();
         if (m_process && m_process->state() != QProcess::NotRunning) {
             m_process->kill();
             m_process->waitForFinished();
@@ -124,13 +147,14 @@ public:
 
     QJsonObject ask(const QJsonObject &question)
     {
-        m_probe.write(QJsonDocument(question).toJson(QJsonDocument::Compact) + '\n');
+        if (!m_probe)
+            return {};
+        m_probe->write(QJsonDocument(question).toJson(QJsonDocument::Compact) + '\n');
         QElapsedTimer waited;
         waited.start();
-        while (!m_probe.canReadLine() && waited.elapsed() < 10000
-            && m_probe.state() == QLocalSocket::ConnectedState)
-            m_probe.waitForReadyRead(100);
-        return QJsonDocument::fromJson(m_probe.readLine()).object();
+        while (!m_probe->canReadLine() && waited.elapsed() < 10000 && m_probe->isOpen())
+            m_probe->waitForReadyRead(100);
+        return QJsonDocument::fromJson(m_probe->readLine()).object();
     }
 
     QStringList routes()
@@ -178,7 +202,11 @@ public:
 
     QImage grab(const QString &file)
     {
-        if (!ask({ { QStringLiteral("grab"), file } }).value(QStringLiteral("saved")).toBool())
+        // Wine's drive Z: is the root of the file system.
+        const QString boardsPath = isUnderWine() ? QStringLiteral("Z:") + file : file;
+        if (!ask({ { QStringLiteral("grab"), boardsPath } })
+                 .value(QStringLiteral("saved"))
+                 .toBool())
             return {};
         return QImage(file);
     }
@@ -231,6 +259,51 @@ private:
     }
 
     QString probePath() const { return m_profile + QStringLiteral("/probe.socket"); }
+
+    QString probeAddress()
+    {
+        if (!isUnderWine())
+            return probePath();
+        QTcpServer free; // a port nobody listens on now
+        free.listen(QHostAddress::LocalHost);
+        m_probePort = free.serverPort();
+        m_probeToken = QString::number(QRandomGenerator::system()->generate64(), 36)
+            + QString::number(QRandomGenerator::system()->generate64(), 36);
+        return QStringLiteral("tcp:%1").arg(m_probePort);
+    }
+
+    bool connectProbe()
+    {
+        if (!isUnderWine()) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(probePath());
+            if (!socket->waitForConnected(100))
+                return false;
+            m_probe = std::move(socket);
+            return true;
+        }
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, m_probePort);
+        if (!socket->waitForConnected(100))
+            return false;
+        m_probe = std::move(socket);
+        const QJsonObject welcome = ask({ { QStringLiteral("token"), m_probeToken } });
+        if (welcome.value(QStringLiteral("token")).toBool())
+            return true;
+        m_probe.reset();
+        return false;
+    }
+
+    void addWineEnvironment(QProcessEnvironment &environment) const
+    {
+        environment.insert(m_wineEnvironment);
+        // Wine passes no QT_ variables on: WINEQT_ ones arrive without the
+        // prefix. Direct3D 11 draws nothing under wine; the software
+        // renderer with the basic render loop does.
+        environment.insert(QStringLiteral("WINEQT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+        environment.insert(QStringLiteral("ORVANTA_PROBE_TOKEN"), m_probeToken);
+    }
     QString logPath(int start) const
     {
         return m_profile + QStringLiteral("/board-%1.log").arg(start);
@@ -249,8 +322,11 @@ private:
     QString m_program;
     QString m_profile;
     QString m_display;
+    QProcessEnvironment m_wineEnvironment;
     std::unique_ptr<QProcess> m_process;
-    QLocalSocket m_probe;
+    std::unique_ptr<QIODevice> m_probe;
+    quint16 m_probePort = 0;
+    QString m_probeToken;
     QElapsedTimer m_sinceStart;
     int m_starts = 0;
 };

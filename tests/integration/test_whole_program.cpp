@@ -5,6 +5,7 @@
 // and grabs are checked by pixel probes. Each step builds on the one before.
 
 #include "board_program.h"
+#include "board_queue_probes.h"
 #include "rabbit_broker.h"
 #include "sim_process.h"
 #include "test_support.h"
@@ -71,54 +72,14 @@ private:
         return image;
     }
 
-    // The card numbers each column shows now, sorted.
     QStringList shownNumbers(const QString &columnName)
     {
-        const QList<Item> columns = shownNamed(columnName);
-        if (columns.isEmpty())
-            return {};
-        QStringList numbers;
-        for (const Item &card : shownNamed(u"orderCard"_s)) {
-            if (columns.first().rect.contains(card.rect.center()))
-                numbers << card.number();
-        }
-        numbers.sort();
-        return numbers;
+        return BoardQueueProbes::shownNumbers(*m_board, columnName);
     }
 
-    // The queue the point of sale published last (one board is connected).
-    std::pair<QStringList, QStringList> lastPublishedNumbers()
-    {
-        const QJsonArray published = m_sim->send("GET", u"/sim/published"_s).array();
-        for (auto it = published.end(); it != published.begin();) {
-            const QJsonObject task = (--it)->toObject();
-            if (task[u"method"_s].toString() != u"eq_update_context"_s)
-                continue;
-            const QJsonObject queue = task[u"payload"_s][u"queue"_s].toObject();
-            const auto numbersOf = [&queue](const QString &column) {
-                QStringList numbers;
-                for (const QJsonValue &order : queue[column].toArray())
-                    numbers << order[u"number"_s].toString();
-                numbers.sort();
-                return numbers;
-            };
-            return { numbersOf(u"inProgress"_s), numbersOf(u"ready"_s) };
-        }
-        return {};
-    }
-
-    // The board shows exactly the queue published last (asked again until
-    // the two agree: the sim publishes every two seconds).
     bool showsLastPublishedQueue()
     {
-        return QTest::qWaitFor(
-            [this] {
-                const auto [inProgress, ready] = lastPublishedNumbers();
-                return !(inProgress.isEmpty() && ready.isEmpty())
-                    && shownNumbers(u"inWorkColumn"_s) == inProgress
-                    && shownNumbers(u"readyColumn"_s) == ready;
-            },
-            longWait);
+        return BoardQueueProbes::showsLastPublishedQueue(*m_board, *m_sim, longWait);
     }
 
     // Whether an item of that name drawn now has a text with `part` in it.
@@ -143,7 +104,7 @@ private:
         });
     }
 
-    bool isOnline() { return isShown(u"onlineDotLeft"_s) && !isShown(u"offline-queue-stub"_s); }
+    bool isOnline() { return BoardQueueProbes::isOnline(*m_board); }
 
 private slots:
     void initTestCase()
@@ -189,11 +150,14 @@ private slots:
             QVERIFY(tap(u"key_"_s + key));
         QTRY_COMPARE(shownNamed(u"codeField"_s).value(0).texts, QStringList { u"123456"_s });
         QVERIFY(tap(u"key_accept"_s));
-        QVERIFY2(QTest::qWaitFor([this] { return m_board->isFullyShown(u"alertTitle"_s); },
-                     longWait),
+        QVERIFY2(
+            QTest::qWaitFor([this] { return m_board->isFullyShown(u"alertTitle"_s); }, longWait),
             qPrintable(logTail()));
-        QCOMPARE(shownNamed(u"alertTitle"_s).value(0).texts, QStringList { u"СЕРВИС НЕДОСТУПЕН"_s });
-        QVERIFY(shownNamed(u"alertButton"_s).value(0).texts.contains(u"Понятно"_s, Qt::CaseInsensitive));
+        QCOMPARE(
+            shownNamed(u"alertTitle"_s).value(0).texts, QStringList { u"СЕРВИС НЕДОСТУПЕН"_s });
+        QVERIFY(shownNamed(u"alertButton"_s)
+                    .value(0)
+                    .texts.contains(u"Понятно"_s, Qt::CaseInsensitive));
         grab(u"pairing-refused"_s);
 
         QVERIFY(tap(u"alertButton"_s));
@@ -216,30 +180,12 @@ private slots:
 
     void anOrderTurningReadyFliesToItsColumn()
     {
-        QElapsedTimer kitchen;
-        kitchen.start();
-        QString number;
-        QList<QPointF> positions; // of the card in flight, as it was seen
-        int grabs = 0;
-        while (number.isEmpty() && kitchen.elapsed() < kitchenWait) {
-            QList<Item> flyer = shownNamed(u"flyer"_s);
-            if (flyer.isEmpty()) {
-                QTest::qWait(5);
-                continue;
-            }
-            number = flyer.first().number();
-            // Followed to its landing; the first frames of the flight kept.
-            for (; !flyer.isEmpty() && kitchen.elapsed() < kitchenWait;
-                 flyer = shownNamed(u"flyer"_s)) {
-                if (!positions.contains(flyer.first().rect.topLeft()))
-                    positions << flyer.first().rect.topLeft();
-                if (grabs < 3 && !grab(u"flight-%1"_s.arg(grabs)).isNull())
-                    ++grabs;
-            }
-        }
+        const BoardQueueProbes::Flight flight = BoardQueueProbes::followAFlight(
+            *m_board, kitchenWait, [this](int n) { return !grab(u"flight-%1"_s.arg(n)).isNull(); });
+        const QString number = flight.number;
         QVERIFY2(!number.isEmpty(), qPrintable(u"no order became ready\n"_s + logTail()));
-        QVERIFY2(grabs > 0, "no grab caught the card flying");
-        QVERIFY2(positions.size() > 1, "the card in flight did not move");
+        QVERIFY2(flight.grabs > 0, "no grab caught the card flying");
+        QVERIFY2(flight.positions.size() > 1, "the card in flight did not move");
         QTRY_VERIFY_WITH_TIMEOUT(shownNumbers(u"readyColumn"_s).contains(number), longWait);
         QVERIFY(!shownNumbers(u"inWorkColumn"_s).contains(number));
     }
@@ -292,8 +238,8 @@ private slots:
 
         // Undone back to the board's own configuration, which saves.
         QVERIFY(tap(u"configText"_s));
-        for (int undo = 0; undo < 5 && shownNamed(u"configText"_s).value(0).texts.value(0) != original;
-             ++undo)
+        for (int undo = 0;
+             undo < 5 && shownNamed(u"configText"_s).value(0).texts.value(0) != original; ++undo)
             QVERIFY(m_board->press(u"ctrl+z"_s));
         QTRY_COMPARE(shownNamed(u"configText"_s).value(0).texts.value(0), original);
         QVERIFY(!isShown(u"errorText"_s));
@@ -336,13 +282,13 @@ private slots:
         QTRY_VERIFY(allShownTexts(u"logBody"_s, u"config: upload"_s));
         QVERIFY(tap(u"logBody"_s));
         QVERIFY(tap(u"copyEntry"_s));
-        QTRY_COMPARE(shownNamed(u"notificationText"_s).value(0).texts,
-            QStringList { u"Скопировано"_s });
+        QTRY_COMPARE(
+            shownNamed(u"notificationText"_s).value(0).texts, QStringList { u"Скопировано"_s });
         QVERIFY(tap(u"shareEntry"_s));
         const QString saved = u"Запись сохранена: "_s;
         QTRY_VERIFY(shownNamed(u"notificationText"_s).value(0).texts.value(0).startsWith(saved));
-        const QString path = shownNamed(u"notificationText"_s).value(0).texts.value(0).mid(
-            saved.size());
+        const QString path
+            = shownNamed(u"notificationText"_s).value(0).texts.value(0).mid(saved.size());
         grab(u"logs-entry-saved"_s);
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));

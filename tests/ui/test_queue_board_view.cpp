@@ -9,6 +9,7 @@
 #include "code_reader.h"
 #include "services/layout/service_queue_layout.h"
 #include "views/queue/queue_order_card_geometry.h"
+#include "services/chime/service_ready_chime.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
@@ -266,6 +267,8 @@ private slots:
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+        registry.registerSingleton<ServiceReadyChime>(
+            std::make_shared<ServiceReadyChime>(false, std::nullopt, inject<Clock>()));
         registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 

@@ -6,6 +6,7 @@
 
 #include "models/eq_plugin_static_config.h"
 #include "models/json_reader.h"
+#include "services/chime/service_ready_chime.h"
 #include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
@@ -147,6 +148,8 @@ private slots:
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
+        registry.registerSingleton<ServiceReadyChime>(
+            std::make_shared<ServiceReadyChime>(false, std::nullopt, inject<Clock>()));
         registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 

@@ -2,9 +2,11 @@
 // on the clock under the second of three logical screens of the home
 // screen, it stands on that pane with the identifiers of an unpaired board,
 // and its first button returns to the board; its launch-at-logon button
-// turns the entry on and off, and the status line above it says so.
+// turns the entry on and off, and the status line above it says so; its
+// chime button plays the chime once and says whether it could.
 
 #include "configs/app_config.h"
+#include "counting_chime_player.h"
 #include "home_store.h"
 #include "open_view.h"
 #include "setup_di.h"
@@ -185,6 +187,63 @@ private slots:
             QVERIFY(drawnIn(grab, sceneRectOf(status), state.ink));
             QVERIFY(!drawnIn(grab, sceneRectOf(status), (state.entry ? off : on).ink));
         }
+    }
+
+    void theChimeButtonPlaysTheChimeOnce_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("quietHours");
+        QTest::addColumn<QString>("soundFile");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("notice");
+        const QString sent = u"Сигнал отправлен на динамики"_s;
+        QTest::newRow("off") << false << QString() << QString() << u"Звук готовности: выключен"_s
+                             << sent;
+        QTest::newRow("on") << true << QString() << QString() << u"Звук готовности: включён"_s
+                            << sent;
+        QTest::newRow("on with quiet hours")
+            << true << u"22:00-07:00"_s << QString()
+            << u"Звук готовности: включён, тихие часы 22:00–07:00"_s << sent;
+        QTest::newRow("a sound file that is not there")
+            << true << QString() << u"/absent/chime.wav"_s << u"Звук готовности: включён"_s
+            << u"Сигнал не звучит: причина в логах"_s;
+    }
+
+    void theChimeButtonPlaysTheChimeOnce()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, quietHours);
+        QFETCH(QString, soundFile);
+        QFETCH(QString, status);
+        QFETCH(QString, notice);
+        const auto config = inject<AppConfig>();
+        config->chimeEnabled = enabled;
+        config->chimeQuietHours = DailyTimeRange::parse(quietHours);
+        config->chimeSoundFile = soundFile;
+        // The sound output is counted, unless the file is the point.
+        const auto player = soundFile.isEmpty() ? countChimes() : nullptr;
+        QVERIFY(showHome());
+        click(itemsNamed(root(), u"time"_s).first());
+        QTRY_VERIFY(itemNamed(root(), u"chimeCheckButton"_s));
+        auto *overlays
+            = qobject_cast<LogicalScreenOverlayStack *>(itemNamed(root(), u"overlays"_s));
+        QTRY_VERIFY(overlays->top() && overlays->top()->opacity() == 1);
+        QQuickItem *statusLine = itemNamed(root(), u"chimeStatus"_s);
+        QQuickItem *noticeLine = itemNamed(root(), u"chimeCheckNotice"_s);
+        QCOMPARE(statusLine->property("text").toString(), status);
+        QVERIFY(!noticeLine->isVisible());
+        if (player)
+            QCOMPARE(player->plays, 0);
+
+        click(itemNamed(root(), u"chimeCheckButton"_s));
+        QTRY_VERIFY(noticeLine->isVisible());
+        QCOMPARE(noticeLine->property("text").toString(), notice);
+        if (player)
+            QCOMPARE(player->plays, 1);
+        const QImage grab = m_view->grabWindow();
+        keepGrab(grab, u"service-menu-chime-"_s + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(drawnIn(grab, sceneRectOf(noticeLine), Qt::white));
+        QVERIFY(drawnIn(grab, sceneRectOf(statusLine), Qt::white));
     }
 
     void theLogViewerFindsARequestAndShowsItsParts()

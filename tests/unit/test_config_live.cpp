@@ -80,6 +80,10 @@ private slots:
         QCOMPARE(config->brokerTls, false);
         QCOMPARE(config->brokerTlsPort, 5671);
         QCOMPARE(config->brokerCaFile, QString());
+        // The board is silent until a deployment turns the chime on.
+        QCOMPARE(config->chimeEnabled, false);
+        QCOMPARE(config->chimeSoundFile, QString());
+        QCOMPARE(config->chimeQuietHours, std::nullopt);
 
         // No secret is built in, and every address is on this machine.
         QVERIFY(config->authPassword.isEmpty());
@@ -186,6 +190,11 @@ private slots:
         QTest::newRow("broker port zero") << QByteArray("brokerTlsPort=0");
         QTest::newRow("broker port too large") << QByteArray("brokerTlsPort=65536");
         QTest::newRow("broker port text") << QByteArray("brokerTlsPort=amqps");
+        QTest::newRow("chime flag text") << QByteArray("chimeEnabled=loud");
+        QTest::newRow("chime volume above one") << QByteArray("chimeVolume=1.2");
+        QTest::newRow("quiet hours without an end") << QByteArray("chimeQuietHours=22:00");
+        QTest::newRow("quiet hours past the day") << QByteArray("chimeQuietHours=22:00-24:30");
+        QTest::newRow("quiet hours in words") << QByteArray("chimeQuietHours=nights");
     }
 
     void invalidValuesKeepTheirDefaults()
@@ -199,9 +208,28 @@ private slots:
         QCOMPARE(config->logSenderEnabledDefault, true);
         QCOMPARE(config->brokerTls, false);
         QCOMPARE(config->brokerTlsPort, 5671);
+        QCOMPARE(config->chimeEnabled, false);
+        QCOMPARE(config->chimeVolume, 0.8);
+        QCOMPARE(config->chimeQuietHours, std::nullopt);
         const QString name = QString::fromLatin1(line.left(line.indexOf('=')));
         QVERIFY(loggedMessages().contains(u"[ConfigLive.read] "_s + path + u": "_s + name
             + u" has an invalid value and keeps its default"_s));
+    }
+
+    void theChimeComesFromTheFileAndTheEnvironment()
+    {
+        const QString path = writeSettings("chimeEnabled=on\n"
+                                           "chimeVolume=0.35\n"
+                                           "chimeQuietHours=22:30-7:00\n");
+        EnvironmentScope environment;
+        environment.set(u"ORVANTA_CONFIG"_s, path);
+        environment.set(u"ORVANTA_CHIME_SOUND_FILE"_s, u"/srv/board/bell.ogg"_s);
+
+        const auto config = ConfigLive::load();
+        QCOMPARE(config->chimeEnabled, true);
+        QCOMPARE(config->chimeVolume, 0.35);
+        QCOMPARE(config->chimeSoundFile, u"/srv/board/bell.ogg"_s);
+        QCOMPARE(config->chimeQuietHours, (DailyTimeRange { QTime(22, 30), QTime(7, 0) }));
     }
 
     void secretsNeverReachTheLog()

@@ -5,6 +5,7 @@
 // keeps while its lists change.
 
 #include "models/eq_plugin_static_config.h"
+#include "services/chime/service_ready_chime.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "views/foundation/driven_clock.h"
@@ -180,6 +181,8 @@ private slots:
         registry.registerSingleton<Clock>(m_clock);
         registry.registerSingleton<ServiceCarouselSync>(
             std::make_shared<ServiceCarouselSync>(m_clock));
+        registry.registerSingleton<ServiceReadyChime>(
+            std::make_shared<ServiceReadyChime>(false, std::nullopt, m_clock));
         m_flights.clear();
     }
 

@@ -1,6 +1,7 @@
 // The queue board's transition bookkeeping: which orders move, one flight at
 // a time while other changes wait, snaps and their report, disposal, the
-// travel time, the flyer value and the choice of a published slot rectangle.
+// travel time, the flyer value, the choice of a published slot rectangle
+// and which orders' cards land in the ready column.
 
 #include "views/queue/queue_board_rects.h"
 #include "views/queue/queue_flyer.h"
@@ -82,7 +83,12 @@ struct Board
             [this](const QString &reason, int movesCount, const std::optional<QString> &flyingId) {
                 snaps.append({ reason, movesCount, flyingId });
             })
-    { }
+    {
+        controller.setLandingCallback([this](QStringList ids) {
+            ids.sort();
+            landings << ids.join(u',');
+        });
+    }
 
     void accept(const QStringList &inWorkSpecs, const QStringList &readySpecs)
     {
@@ -96,6 +102,7 @@ struct Board
     }
 
     QList<SnapReport> snaps;
+    QStringList landings; // the ids of each landing, sorted and joined by commas
     QueueTransitionController controller;
 };
 
@@ -325,6 +332,60 @@ private slots:
         QCOMPARE(board.controller.flyingId(), std::nullopt);
         QCOMPARE(board.controller.pump(), QueueTransitionStep(QueueTransitionIdle {}));
         QCOMPARE(board.snaps.size(), 1);
+    }
+
+    // A card lands when its flight ends or a snap puts it in the ready
+    // column; an order that comes straight into ready, or goes back to
+    // progress, lands nowhere.
+    void landings_data()
+    {
+        QTest::addColumn<int>("moving");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("landed");
+
+        const QStringList flight { "pump", "commit", "finish" };
+        QTest::newRow("a flight") << 1 << flight << QStringList { "o1" };
+        QTest::newRow("flights one after another")
+            << 2 << flight + flight << QStringList { "o1", "o2" };
+        QTest::newRow("a snap before any flight")
+            << 3 << QStringList { "snap" } << QStringList { "o1,o2,o3" };
+        QTest::newRow("a snap while lifted")
+            << 3 << QStringList { "pump", "snap" } << QStringList { "o1,o2,o3" };
+        QTest::newRow("a snap after the commit")
+            << 3 << QStringList { "pump", "commit", "snap" } << QStringList { "o1,o2,o3" };
+        QStringList eleven = numbered(11);
+        eleven.sort();
+        QTest::newRow("more than ten at once")
+            << 11 << QStringList { "pump" } << QStringList { eleven.join(u',') };
+        QTest::newRow("a move taken back")
+            << 1 << QStringList { "pump", "takeBack", "snap" } << QStringList {};
+        QTest::newRow("straight into ready")
+            << 0 << QStringList { "newReady", "pump" } << QStringList {};
+    }
+
+    void landings()
+    {
+        QFETCH(int, moving);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, landed);
+
+        Board board(numbered(moving) + QStringList { "stays" }, {});
+        board.accept({ "stays" }, numbered(moving));
+        for (const QString &step : std::as_const(steps)) {
+            if (step == u"pump"_s)
+                board.controller.pump();
+            else if (step == u"commit"_s)
+                QVERIFY(board.controller.commitFlyingMove());
+            else if (step == u"finish"_s)
+                board.controller.finishFly();
+            else if (step == u"snap"_s)
+                board.controller.snapToPending(u"invalidToRect"_s);
+            else if (step == u"takeBack"_s)
+                board.accept(numbered(moving) + QStringList { "stays" }, {});
+            else if (step == u"newReady"_s)
+                board.accept({ "stays" }, { "n" });
+        }
+        QCOMPARE(board.landings, landed);
     }
 
     // The order goes back to in progress while lifted (a newer context

@@ -9,6 +9,7 @@
 // back as JSON (or, with --derived, the values the board derives from it)
 // and the exit code is 0. A document that does not decode prints
 // "error: " and the reason, exit code 1. Unreadable input exits with 2.
+// The output is the same on Windows, line ends included.
 
 #include "models/document_error.h"
 #include "models/electronic_queue_dynamic_context.h"
@@ -21,6 +22,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -108,6 +114,11 @@ Json check(const Options &options, const Json &document)
 
 int main(int argc, char *argv[])
 {
+#ifdef _WIN32
+    // The same bytes as on Linux, whatever reads them: no "\r" added to
+    // the line ends of the printed document.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     const auto options = parseArguments(argc, argv);
     if (!options) {
         std::fputs(usage, stderr);

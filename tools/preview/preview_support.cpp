@@ -1,5 +1,6 @@
 #include "preview_support.h"
 
+#include "configs/app_config.h"
 #include "media_folder.h"
 #include "services/service_eq_context.h"
 #include "services/service_url_disk_cache.h"
@@ -41,6 +42,8 @@ void registerServices(const QString &profile)
 {
     setupBoardViewDI();
     auto &registry = ServiceRegistry::instance();
+    // Local defaults: a preview never chimes.
+    registry.registerSingleton<AppConfig>(std::make_shared<AppConfig>());
     // Each cache keeps its own folder: a sync deletes what it does not know.
     const QString icons = profile + u"/icons"_s;
     const QString banners = profile + u"/banners"_s;

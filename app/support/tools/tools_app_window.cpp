@@ -66,10 +66,26 @@ QCoro::Task<> ToolsAppWindow::exitApp()
 {
     QPointer self(this);
     co_await _invokeMethod(u"destroy"_s);
-    const auto exit = self && self->m_processExit
-        ? self->m_processExit
-        : std::function<void(int)>([](int code) { QCoreApplication::exit(code); });
-    exit(0);
+    if (self)
+        self->_endProcess(0);
+    else
+        QCoreApplication::exit(0);
+}
+
+void ToolsAppWindow::exitProcess(int code)
+{
+    // Queued: asked for during the start-up, it must come after the event
+    // loop has begun, or leaving the loop would do nothing.
+    QMetaObject::invokeMethod(
+        this, [this, code] { _endProcess(code); }, Qt::QueuedConnection);
+}
+
+void ToolsAppWindow::_endProcess(int code)
+{
+    if (m_processExit)
+        m_processExit(code);
+    else
+        QCoreApplication::exit(code);
 }
 
 QCoro::Task<> ToolsAppWindow::_invokeMethod(QString method)

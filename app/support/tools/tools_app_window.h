@@ -36,6 +36,8 @@ public:
     // Asks the host to close the window, then ends the process with code 0
     // if the host did not end it first.
     QCoro::Task<> exitApp();
+    // Ends the process with `code`, the way setProcessExit says.
+    void exitProcess(int code);
 
     bool windowedMode() const { return m_windowedMode; }
     // The count of the last syncDisplayMode; 1 (fit, like the host's own
@@ -54,6 +56,7 @@ private:
     QCoro::Task<> _invokeKioskMode();
     void _onPlatformCall(const QString &method, const QVariant &argument);
     void _afterNextFrame(std::function<void()> callback);
+    void _endProcess(int code);
 
     bool m_initialised = false;
     bool m_windowedMode = false;

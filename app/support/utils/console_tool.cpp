@@ -58,8 +58,14 @@ QCoro::Task<ConsoleToolRun> runConsoleTool(QString tool, QStringList arguments)
         co_await running.waitForFinished();
         co_return ConsoleToolRun { false, process.errorString() };
     }
-    const QString errorText = consoleText(process.readAllStandardError()).trimmed();
-    co_return ConsoleToolRun {
-        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errorText
-    };
+    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // Some tools say what went wrong on their standard output, some not at all.
+    QString errorText = consoleText(process.readAllStandardError()).trimmed();
+    if (errorText.isEmpty() && !succeeded)
+        errorText = consoleText(process.readAllStandardOutput()).trimmed();
+    if (errorText.isEmpty() && !succeeded)
+        errorText = process.exitStatus() == QProcess::NormalExit
+            ? u"%1 ended with code %2"_s.arg(tool).arg(process.exitCode())
+            : u"%1 crashed"_s.arg(tool);
+    co_return ConsoleToolRun { succeeded, errorText };
 }

@@ -8,7 +8,9 @@
 struct ConsoleToolRun
 {
     bool succeeded = false; // it ran to its end and answered 0
-    QString errorText; // what it wrote on standard error, or why it did not run
+    // When it failed: what it wrote on standard error, else on standard
+    // output, else its exit code; or why it did not run.
+    QString errorText;
 };
 
 // Runs `tool` (a name found in PATH, or a path) with `arguments`, passed as a

@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
-#include <QTemporaryFile>
+#include <QUuid>
 #include <QXmlStreamWriter>
 
 using namespace Qt::StringLiterals;
@@ -151,9 +153,14 @@ QString ScheduledTaskLaunchAtStartup::_actionArgumentsWith(const QString &settin
 
 QCoro::Task<LaunchAtStartup::Outcome> ScheduledTaskLaunchAtStartup::_create()
 {
-    // Removed when the task is made, whatever came of it.
-    QTemporaryFile definition(QDir::temp().filePath(u"orvanta-task-XXXXXX.xml"_s));
-    if (!definition.open() || definition.write(taskDefinition()) < 0 || !definition.flush()) {
+    // A plain file, not a QTemporaryFile: that keeps its handle open after
+    // close(), and schtasks then cannot open the file. Removed when the
+    // task is made, whatever came of it.
+    QFile definition(QDir::temp().filePath(
+        u"orvanta-task-%1.xml"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    const auto removeDefinition = qScopeGuard([&definition] { definition.remove(); });
+    if (!definition.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || definition.write(taskDefinition()) < 0 || !definition.flush()) {
         co_return Outcome { false,
             u"the task definition could not be written: %1"_s.arg(definition.errorString()) };
     }

@@ -3,6 +3,7 @@
 #include "queue_board_rects.h"
 #include "queue_column_port.h"
 #include "queue_order_card_geometry.h"
+#include "services/chime/service_ready_chime.h"
 #include "services/service_carousel_sync.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
@@ -30,15 +31,6 @@ QEasingCurve easeInOut()
     return curve;
 }
 
-QStringList idsOf(const QList<QueueOrder> &orders)
-{
-    QStringList ids;
-    ids.reserve(orders.size());
-    for (const QueueOrder &order : orders)
-        ids << order.id;
-    return ids;
-}
-
 bool containsId(const QList<QueueOrder> &orders, const QString &id)
 {
     return std::any_of(
@@ -51,6 +43,7 @@ QueueBoardController::QueueBoardController(QQuickItem *parent)
     : QQuickItem(parent)
     , m_transitions({}, {}, {})
     , m_sync(inject<ServiceCarouselSync>())
+    , m_chime(inject<ServiceReadyChime>())
 {
     updatePresentations();
     // Pictures and icons downloaded later show when the cache has them.
@@ -77,6 +70,8 @@ void QueueBoardController::componentComplete()
         [this](const QString &reason, int movesCount, const std::optional<QString> &flyingId) {
             logSafetySnap(reason, movesCount, flyingId);
         });
+    m_transitions.setLandingCallback(
+        [chime = m_chime](const QStringList &ids) { chime->ordersLanded(ids); });
     pruneLoyaltyReveal();
     restartSharedPagination();
     emit displayedChanged();
@@ -548,7 +543,7 @@ void QueueBoardController::advanceBothColumns()
 void QueueBoardController::pruneLoyaltyReveal()
 {
     if (m_revealTracker)
-        m_revealTracker->pruneTo(idsOf(m_inWorkInput) + idsOf(m_readyInput));
+        m_revealTracker->pruneTo(orderIds(m_inWorkInput) + orderIds(m_readyInput));
 }
 
 void QueueBoardController::logSafetySnap(

@@ -21,6 +21,7 @@
 class QueueColumnPort;
 class QVariantAnimation;
 class ServiceCarouselSync;
+class ServiceReadyChime;
 
 // The two-column board of one pane. It lets the queue it is given through
 // to the queue it shows one move at a time: when an order becomes ready its
@@ -197,6 +198,7 @@ private:
 
     QueueTransitionController m_transitions;
     std::shared_ptr<ServiceCarouselSync> m_sync;
+    std::shared_ptr<ServiceReadyChime> m_chime;
     bool m_complete = false;
     bool m_acceptScheduled = false;
     bool m_pumpScheduled = false;

@@ -134,20 +134,32 @@ void QueueTransitionController::finishFly()
 {
     if (m_disposed)
         return;
-    m_flyingId.reset();
+    const std::optional<QString> flyingId = std::exchange(m_flyingId, std::nullopt);
     m_flying = false;
+    reportLanded({}, flyingId);
 }
 
 void QueueTransitionController::snapToPending(const QString &reason)
 {
     if (m_disposed)
         return;
-    const int movesCount = int(pendingMoveIds().size());
+    const QStringList moves = pendingMoveIds();
     const std::optional<QString> flyingId = std::exchange(m_flyingId, std::nullopt);
     copyPendingToDisplayed();
     m_flying = false;
     if (m_onSafetySnap)
-        m_onSafetySnap(reason, movesCount, flyingId);
+        m_onSafetySnap(reason, int(moves.size()), flyingId);
+    reportLanded(moves, flyingId);
+}
+
+// The flying order lands with the others when it ended up in ready.
+void QueueTransitionController::reportLanded(
+    QStringList ids, const std::optional<QString> &flyingId) const
+{
+    if (flyingId && !ids.contains(*flyingId) && findById(m_displayedReady, *flyingId))
+        ids << *flyingId;
+    if (m_onLanded && !ids.isEmpty())
+        m_onLanded(ids);
 }
 
 void QueueTransitionController::dispose()

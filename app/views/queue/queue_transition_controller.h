@@ -46,12 +46,17 @@ public:
     using SafetySnapCallback = std::function<void(
         const QString &reason, int movesCount, const std::optional<QString> &flyingId)>;
 
+    // Orders whose cards reached the displayed ready list from displayed
+    // in-work, at once: a flight that ended, or a snap.
+    using LandingCallback = std::function<void(const QStringList &ids)>;
+
     static constexpr qsizetype maxFlownMoves = 10;
 
     QueueTransitionController(
         QList<QueueOrder> inWork, QList<QueueOrder> ready, SafetySnapCallback onSafetySnap);
 
     void acceptContext(QList<QueueOrder> inWork, QList<QueueOrder> ready);
+    void setLandingCallback(LandingCallback onLanded) { m_onLanded = std::move(onLanded); }
 
     // The next step: idle, a snap, or the move to fly (the controller is
     // then flying until finishFly(), a snap or dispose()).
@@ -85,6 +90,7 @@ private:
     std::optional<QueueOrder> resolveReadyOrder(const QString &id) const;
     bool applyMoveToDisplayed(const QString &id);
     void copyPendingToDisplayed();
+    void reportLanded(QStringList ids, const std::optional<QString> &flyingId) const;
 
     QList<QueueOrder> m_displayedInWork;
     QList<QueueOrder> m_displayedReady;
@@ -94,6 +100,7 @@ private:
     bool m_disposed = false;
     std::optional<QString> m_flyingId;
     SafetySnapCallback m_onSafetySnap;
+    LandingCallback m_onLanded;
 };
 
 // How long the card travels a distance in pixels: 0.72 px/ms, within

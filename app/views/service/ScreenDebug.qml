@@ -94,6 +94,11 @@ Rectangle {
                 scaleFactor: root.s
             }
 
+            WidgetDebugChimeCheck {
+                width: parent.width
+                scaleFactor: root.s
+            }
+
             DebugActionButton {
                 objectName: "windowedMode"
                 width: parent.width

@@ -8,6 +8,10 @@
 #include <QLocalSocket>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -82,30 +86,81 @@ ScreenProbe::ScreenProbe(QQuickWindow &window, QObject *parent)
         &window, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; }, Qt::DirectConnection);
 }
 
-bool ScreenProbe::listen(const QString &socketPath, QString *error)
+bool ScreenProbe::listen(const QString &address, QString *error)
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(socketPath);
-    if (!m_server->listen(socketPath)) {
-        *error = m_server->errorString();
+    if (address.startsWith(u"tcp:"_s))
+        return listenOnLoopback(address.mid(4), error);
+    return listenLocally(address, error);
+}
+
+bool ScreenProbe::listenLocally(const QString &path, QString *error)
+{
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(path);
+    if (!server->listen(path)) {
+        *error = server->errorString();
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection())
-            serve(socket);
+    connect(server, &QLocalServer::newConnection, this, [this, server] {
+        while (QLocalSocket *socket = server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            serve(socket, false);
+        }
     });
     return true;
 }
 
-void ScreenProbe::serve(QLocalSocket *socket)
+// Any user of the machine can open a loopback port: the token says it is the
+// one who started the board.
+bool ScreenProbe::listenOnLoopback(const QString &port, QString *error)
 {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        while (socket->canReadLine()) {
-            const QJsonObject question = QJsonDocument::fromJson(socket->readLine()).object();
-            socket->write(QJsonDocument(answer(question)).toJson(QJsonDocument::Compact) + '\n');
+    m_token = qEnvironmentVariable("ORVANTA_PROBE_TOKEN");
+    bool isNumber = false;
+    const quint16 number = port.toUShort(&isNumber);
+    if (!isNumber || number == 0) {
+        *error = u"not a port: %1"_s.arg(port);
+        return false;
+    }
+    if (m_token.size() < 16) {
+        *error = u"a probe on the loopback needs ORVANTA_PROBE_TOKEN of 16 characters or more"_s;
+        return false;
+    }
+    auto *server = new QTcpServer(this);
+    if (!server->listen(QHostAddress::LocalHost, number)) {
+        *error = server->errorString();
+        return false;
+    }
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            serve(socket, true);
         }
+    });
+    return true;
+}
+
+void ScreenProbe::serve(QIODevice *connection, bool tokenFirst)
+{
+    auto awaitingToken = std::make_shared<bool>(tokenFirst);
+    connect(connection, &QIODevice::readyRead, connection, [this, connection, awaitingToken] {
+        while (connection->canReadLine()) {
+            const QJsonObject question
+                = QJsonDocument::fromJson(connection->readLine(questionLimit)).object();
+            if (*awaitingToken) {
+                if (question.value(u"token"_s).toString() != m_token) {
+                    connection->close();
+                    return;
+                }
+                *awaitingToken = false;
+                connection->write("{\"token\":true}\n");
+                continue;
+            }
+            connection->write(
+                QJsonDocument(answer(question)).toJson(QJsonDocument::Compact) + '\n');
+        }
+        if (connection->bytesAvailable() > questionLimit)
+            connection->close();
     });
 }
 
@@ -133,7 +188,8 @@ QJsonObject ScreenProbe::answer(const QJsonObject &question) const
         return { { QStringLiteral("items"), found } };
     }
     if (question.contains(QStringLiteral("window"))) {
-        const QRect frame = m_window.geometry();
+        // Where it is on the desktop, also when it is the child of a host's window.
+        const QRect frame(m_window.mapToGlobal(QPoint(0, 0)), m_window.size());
         return { { QStringLiteral("window"),
             QJsonObject { { QStringLiteral("x"), frame.x() }, { QStringLiteral("y"), frame.y() },
                 { QStringLiteral("width"), frame.width() },

@@ -5,15 +5,17 @@
 
 #include <atomic>
 
-class QLocalServer;
-class QLocalSocket;
+class QIODevice;
 class QQuickWindow;
 
 // Answers questions about what a window shows, for end-to-end tests and
 // tools that drive the program from outside as a person would (their clicks
 // and keys go through the windowing system). It only reads: nothing it
 // answers changes the screen. One JSON object a line each way, on a local
-// socket that only this user can open:
+// socket that only this user can open, or where there is none that a test
+// outside can reach (the Windows board under wine), on a TCP port of the
+// loopback whose first line must be {"token": T} with the token the board
+// was given in ORVANTA_PROBE_TOKEN:
 //   {"routes": true}        → {"routes": ["ScreenHome"]}
 //   {"items": "orderCard"}  → {"items": [item, …]} by object name
 //   {"text": "Понятно"}     → {"items": [item, …]} whose own text is that
@@ -32,15 +34,21 @@ class ScreenProbe : public QObject
 public:
     ScreenProbe(QQuickWindow &window, QObject *parent = nullptr);
 
-    // False, with the reason, when the socket cannot be opened.
-    bool listen(const QString &socketPath, QString *error);
+    // Listens at `address`: a local socket's path, or "tcp:PORT". False,
+    // with the reason, when it cannot.
+    bool listen(const QString &address, QString *error);
 
     QJsonObject answer(const QJsonObject &question) const;
 
+    // The longest question; a longer line ends the connection.
+    static constexpr qint64 questionLimit = 64 * 1024;
+
 private:
-    void serve(QLocalSocket *socket);
+    bool listenLocally(const QString &path, QString *error);
+    bool listenOnLoopback(const QString &port, QString *error);
+    void serve(QIODevice *connection, bool tokenFirst);
 
     QQuickWindow &m_window;
-    QLocalServer *m_server = nullptr;
+    QString m_token;
     std::atomic<qint64> m_frames = 0; // counted on the render thread
 };
