@@ -226,27 +226,19 @@ public:
     // broker cannot tell.
     std::optional<int> tlsConnectionCount() const
     {
-        QString output;
-        const QString failure
-            = control({ QStringLiteral("list_connections"), QStringLiteral("ssl"),
-                          QStringLiteral("--silent"), QStringLiteral("--no-table-headers") },
-                QDeadlineTimer(m_startLimit), &output);
-        if (!failure.isEmpty())
+        const std::optional<QStringList> ssl = connectionsColumn(QStringLiteral("ssl"));
+        if (!ssl)
             return std::nullopt;
-        return int(output.split(QLatin1Char('\n')).filter(QStringLiteral("true")).size());
+        return int(ssl->filter(QStringLiteral("true")).size());
     }
 
     // The connections the broker holds now, or nothing when it cannot tell.
     std::optional<int> connectionCount() const
     {
-        QString output;
-        const QString failure
-            = control({ QStringLiteral("list_connections"), QStringLiteral("--silent"),
-                          QStringLiteral("--no-table-headers"), QStringLiteral("pid") },
-                QDeadlineTimer(m_startLimit), &output);
-        if (!failure.isEmpty())
+        const std::optional<QStringList> pids = connectionsColumn(QStringLiteral("pid"));
+        if (!pids)
             return std::nullopt;
-        return int(output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+        return int(pids->size());
     }
 
     // The memory the broker's node takes, in bytes, or nothing when it
@@ -290,6 +282,19 @@ public:
     }
 
 private:
+    // One column of list_connections, a line per connection.
+    std::optional<QStringList> connectionsColumn(const QString &column) const
+    {
+        QString output;
+        const QString failure
+            = control({ QStringLiteral("list_connections"), column, QStringLiteral("--silent"),
+                          QStringLiteral("--no-table-headers") },
+                QDeadlineTimer(m_startLimit), &output);
+        if (!failure.isEmpty())
+            return std::nullopt;
+        return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     // "+02:00" -> 7200.
     static int offsetSeconds(const QString &offset)
     {
