@@ -20,7 +20,7 @@ HeadlessBoard::HeadlessBoard(QObject *parent)
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(startRetryInterval);
-    m_retry.callOnTimeout(this, [this] { connect(); });
+    m_retry.callOnTimeout(this, [this] { connectLink(); });
 }
 
 void HeadlessBoard::start()
@@ -35,10 +35,10 @@ QCoro::Task<> HeadlessBoard::prepare()
     QPointer<HeadlessBoard> self(this);
     co_await BoardStartup::restoreCachedState();
     if (self)
-        co_await connect();
+        co_await connectLink();
 }
 
-QCoro::Task<> HeadlessBoard::connect()
+QCoro::Task<> HeadlessBoard::connectLink()
 {
     QPointer<HeadlessBoard> self(this);
     const BoardStartup::Outcome outcome = co_await BoardStartup::connect();

@@ -25,7 +25,7 @@ public:
 
 private:
     QCoro::Task<> prepare();
-    QCoro::Task<> connect();
+    QCoro::Task<> connectLink();
     void followTheLink();
     static void report(const QString &line);
 
