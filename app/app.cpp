@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "configs/app_config.h"
+#include "headless/headless_board.h"
 #include "services/link/service_connection_health.h"
 #include "services/link/service_device.h"
 #include "services/link/service_terminals.h"
@@ -29,23 +30,36 @@ using namespace Qt::StringLiterals;
 QCoro::Task<> App::start(
     std::shared_ptr<AppConfig> config, QQuickView &view, BeforeScreens beforeScreens)
 {
+    const bool goOn = co_await _startServices(std::move(config), Shell::window, beforeScreens);
+    if (goOn)
+        instanceApp(view);
+}
+
+QCoro::Task<> App::startHeadless(std::shared_ptr<AppConfig> config, BeforeScreens beforeScreens)
+{
+    const bool goOn = co_await _startServices(std::move(config), Shell::headless, beforeScreens);
+    if (goOn)
+        (new HeadlessBoard(QCoreApplication::instance()))->start();
+}
+
+QCoro::Task<bool> App::_startServices(
+    std::shared_ptr<AppConfig> config, Shell shell, BeforeScreens beforeScreens)
+{
     _ensureToolkitBinding();
     try {
-        co_await init(config);
+        co_await init(config, shell);
     } catch (...) {
-        // Show the board all the same: the start screen decides from what is there.
+        // Go on all the same: the start decides from what is there.
         logE(u"start-up did not complete"_s, LoggedError::fromCurrentException());
     }
     _initErrorTracking(*config);
-    if (beforeScreens) {
-        const bool goOn = co_await beforeScreens();
-        if (!goOn)
-            co_return;
-    }
-    instanceApp(view);
+    if (!beforeScreens)
+        co_return true;
+    auto before = beforeScreens();
+    co_return co_await std::move(before);
 }
 
-QCoro::Task<> App::init(std::shared_ptr<AppConfig> config)
+QCoro::Task<> App::init(std::shared_ptr<AppConfig> config, Shell shell)
 {
     _setToastColours();
     ServiceRegistry::instance().registerSingleton<AppConfig>(std::move(config));
@@ -54,7 +68,8 @@ QCoro::Task<> App::init(std::shared_ptr<AppConfig> config)
     inject<ToolsStorage>()->init();
     co_await _initWindowChannel();
     co_await _logAppVersion();
-    co_await setupLaunchAtStartup(); // a failure leaves only its log line
+    if (shell == Shell::window)
+        co_await setupLaunchAtStartup(); // a failure leaves only its log line
     _applySystemOverlayStyle();
     co_await _initServices();
     _initFullScreenSupport();

@@ -24,12 +24,23 @@ public:
     // interface is not built when it answers false.
     using BeforeScreens = std::function<QCoro::Task<bool>()>;
 
+    // A board with its window, or only its link (one board per process, for
+    // a console or a fleet on one machine): the same services either way.
+    enum class Shell { window, headless };
+
     // The whole start-up: init() and then the user interface in `view`.
     static QCoro::Task<> start(
         std::shared_ptr<AppConfig> config, QQuickView &view, BeforeScreens beforeScreens = {});
 
+    // The whole start-up without a window: init() and then the link's own
+    // start, reported on standard output (HeadlessBoard).
+    static QCoro::Task<> startHeadless(
+        std::shared_ptr<AppConfig> config, BeforeScreens beforeScreens = {});
+
     // Everything that runs before any user interface exists, step by step.
-    static QCoro::Task<> init(std::shared_ptr<AppConfig> config);
+    // A headless board leaves launch at logon alone: its entry would start
+    // a board with a window.
+    static QCoro::Task<> init(std::shared_ptr<AppConfig> config, Shell shell = Shell::window);
 
     // Logs "Версия приложения: " with the version and the build number.
     static QCoro::Task<> _logAppVersion();
@@ -46,6 +57,10 @@ public:
     static QCoro::Task<bool> isLaunchAtStartupEnabled();
 
 private:
+    // init(), error tracking and `beforeScreens`; false when the board goes
+    // no further.
+    static QCoro::Task<bool> _startServices(
+        std::shared_ptr<AppConfig> config, Shell shell, BeforeScreens beforeScreens);
     static void _ensureToolkitBinding();
     static void _setToastColours();
     static QCoro::Task<> _initWindowChannel();

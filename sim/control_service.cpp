@@ -154,6 +154,20 @@ void ControlService::addRoutes(Router &router)
         [this](const SimRequest &, const QStringList &) { return switchBroker(true); });
     router.add("POST", u"/sim/broker/publish"_s, open,
         [this](const SimRequest &request, const QStringList &) { return publishRaw(request); });
+    router.add("POST", u"/sim/terminals-service/stop"_s, open,
+        [this](const SimRequest &, const QStringList &) {
+            m_state.terminals.setStopped(true);
+            return SimResponse::noContent();
+        });
+    router.add("POST", u"/sim/terminals-service/start"_s, open,
+        [this](const SimRequest &, const QStringList &) {
+            m_state.terminals.setStopped(false);
+            return SimResponse::noContent();
+        });
+    router.add("GET", u"/sim/terminals-service/rate"_s, open,
+        [this, list](const SimRequest &, const QStringList &) {
+            return list(m_state.terminalsRate.toJson());
+        });
     router.add("POST", u"/sim/pos/publish"_s, open,
         [this](const SimRequest &request, const QStringList &) { return publishPos(request); });
 
@@ -355,13 +369,13 @@ SimResponse ControlService::stats() const
         QJsonObject {
             { u"tokensIssued"_s, state.tokens.issuedCount() },
             { u"tokensRefused"_s, state.tokens.refusedCount() },
-            { u"requests"_s, state.requests.entries().size() },
+            { u"requests"_s, state.requests.count() },
             { u"faultsApplied"_s, state.faults.appliedCount() },
             { u"faultsQueued"_s, state.faults.toJson().size() },
             { u"connects"_s, state.terminals.connectCount() },
             { u"terminals"_s, state.terminals.terminalsJson().size() },
             { u"tasks"_s, state.terminals.taskCount() },
-            { u"tasksPublished"_s, state.published.tasks().size() },
+            { u"tasksPublished"_s, state.published.count() },
             { u"bulkCalls"_s, state.terminals.bulkCalls().size() },
             { u"logPushes"_s, state.logs.pushCount() },
             { u"logStreams"_s, state.logs.streams().size() },

@@ -78,7 +78,11 @@ PosSimulator::PosSimulator(
     , m_pace(pace)
 {
     m_timer.setInterval(interval);
-    connect(&m_timer, &QTimer::timeout, this, [this] { publish(); });
+    // The terminals publish through the terminals service, and not while it is down.
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (!m_terminals.isStopped())
+            publish();
+    });
 }
 
 void PosSimulator::reset(const SimSeed &seed)

@@ -259,6 +259,15 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         return true;
     }
 
+    if (TerminalsService::servesPath(copied.path)) {
+        m_state.terminalsRate.record(copied.header("authorization"),
+            copied.method == "PUT" && copied.path.endsWith(u"/connect"_s));
+        if (m_state.terminals.isStopped()) {
+            m_state.requests.record(copied, false);
+            answer(target, copied, SimResponse::detail(503, u"Service unavailable"_s));
+            return true;
+        }
+    }
     const std::optional<FaultInjector::Fault> fault = m_state.faults.take(copied);
     m_state.requests.record(copied, fault.has_value());
     if (!fault) {
@@ -277,7 +286,8 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
             return;
         }
         if (fault.reshapesBody()) {
-            SimResponse response = fault.status || fault.body ? faultAnswer(fault) : dispatch(copied);
+            SimResponse response
+                = fault.status || fault.body ? faultAnswer(fault) : dispatch(copied);
             answerReshaped(target, copied, std::move(response), fault.trickleMs, fault.endless);
             return;
         }

@@ -40,6 +40,7 @@ bool SimState::reset(QString &error)
     faults.reset();
     SimClock::reset();
     requests.clear();
+    terminalsRate.clear();
     return loaded;
 }
 

@@ -9,6 +9,7 @@
 #include "pos_simulator.h"
 #include "recording_task_sink.h"
 #include "request_log.h"
+#include "request_rate.h"
 #include "sim_options.h"
 #include "sim_settings.h"
 #include "terminals_service.h"
@@ -56,6 +57,7 @@ public:
     MediaService media;
     FaultInjector faults;
     RequestLog requests;
+    RequestRate terminalsRate; // requests to the terminals service, per second
     std::unique_ptr<BrokerPublisher> broker; // only with broker settings
     std::unique_ptr<PosSimulator> pos; // likewise
 

@@ -153,8 +153,15 @@ void TerminalsService::addRoutes(Router &router)
         [this](const SimRequest &request, const QStringList &) { return bulkTasks(request); });
 }
 
+bool TerminalsService::servesPath(const QString &path)
+{
+    return path.startsWith(u"/api/v1/terminals/"_s) || path.startsWith(u"/api/v1/tasks/"_s)
+        || path.startsWith(u"/api/v1/bulk/"_s);
+}
+
 void TerminalsService::reset(const SimSeed &seed)
 {
+    m_stopped = false;
     m_brokerSettings = seed.broker;
     m_boardConfig = seed.boardConfig;
     m_terminals.clear();

@@ -76,6 +76,13 @@ public:
     // tasks.
     void reset(const SimSeed &seed);
 
+    // A stopped service answers every request of its paths with 503 (the
+    // requests still count) until it is started again; reset starts it.
+    void setStopped(bool stopped) { m_stopped = stopped; }
+    bool isStopped() const { return m_stopped; }
+    // Whether the path is one of this service's.
+    static bool servesPath(const QString &path);
+
     // For the control endpoints.
     void storeConfig(const QString &terminalId, const QString &key, const QJsonObject &data);
     bool setOffline(const QString &terminalId, const QString &componentKey);
@@ -128,4 +135,5 @@ private:
     int m_connects = 0;
     int m_confirmationsToDrop = 0;
     int m_confirmationsDropped = 0;
+    bool m_stopped = false;
 };

@@ -220,6 +220,8 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
             .add("ready", qint64(context.queue.ready.size()))));
     if (markConnectionHealthy)
         inject<ServiceConnectionHealth>()->markContextUpdated();
+    emit queueApplied(
+        terminalId, int(context.queue.inProgress.size()), int(context.queue.ready.size()));
     emit changed();
 }
 

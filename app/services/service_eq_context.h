@@ -83,6 +83,8 @@ public:
 
 signals:
     void changed();
+    // A terminal's queue was taken from a context (beside changed()).
+    void queueApplied(const QString &terminalId, int inProgress, int ready);
     void startupMediaSynced();
 
 private:

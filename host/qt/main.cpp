@@ -85,10 +85,24 @@ void takeScreenshotAndQuit(QQuickView &view, const QString &file)
     poll->start(200);
 }
 
+// `--headless` is known before the application exists, which must be made
+// for the offscreen platform then.
+bool isHeadless(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--headless") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const bool headless = isHeadless(argc, argv);
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("quelmar"));
     QGuiApplication::setApplicationName(QStringLiteral("orvanta"));
@@ -97,6 +111,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Queue display board"));
     parser.addHelpOption();
     BoardOptions::addTo(parser);
+    parser.addOption({ QStringLiteral("headless"),
+        QStringLiteral("Run the board's link without a window, one line on standard output "
+                       "for each change of the link; exits with code 2 when not paired.") });
     parser.process(application);
     QString optionError;
     const std::optional<BoardOptions> options = BoardOptions::from(parser, &optionError);
@@ -111,6 +128,14 @@ int main(int argc, char *argv[])
     heartbeat.start(heartbeatInterval);
     watchdog.Start();
     blockTheUiThreadWhenAsked();
+
+    if (headless) {
+        App::startHeadless(
+            ConfigLive::load(QGuiApplication::arguments()), options->beforeScreens());
+        const int status = QGuiApplication::exec();
+        watchdog.Stop();
+        return status;
+    }
 
     QQuickView view;
     view.setTitle(QStringLiteral("Orvanta"));

@@ -218,6 +218,7 @@ private slots:
     void controlPathsAreNeverFaulted();
 
     void requestsAreRecorded();
+    void aStoppedTerminalsServiceRefusesAndCountsItsClients();
     void resetRestoresStartState();
     void clockShiftsAndDropsTheDate_data();
     void clockShiftsAndDropsTheDate();
@@ -1328,9 +1329,8 @@ void TestSim::faultTricklesTheBody()
 
 void TestSim::faultSendsAnEndlessBody()
 {
-    QVERIFY(m_sim->addFault(
-        { { u"path"_s, u"^/api/v1/payload/"_s }, { u"status"_s, 200 }, { u"endless"_s, true },
-            { u"body"_s, u"[{\"a\":1},"_s } }));
+    QVERIFY(m_sim->addFault({ { u"path"_s, u"^/api/v1/payload/"_s }, { u"status"_s, 200 },
+        { u"endless"_s, true }, { u"body"_s, u"[{\"a\":1},"_s } }));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, m_sim->port());
     QVERIFY(socket.waitForConnected(10000));
@@ -1341,8 +1341,8 @@ void TestSim::faultSendsAnEndlessBody()
         received += socket.read(enough);
     QVERIFY(received.size() >= enough);
     const QByteArray head = received.left(received.indexOf("\r\n\r\n"));
-    QVERIFY2(!head.contains("Content-Length") && head.contains("Connection: close"),
-        head.constData());
+    QVERIFY2(
+        !head.contains("Content-Length") && head.contains("Connection: close"), head.constData());
     QVERIFY(received.right(1024).contains(R"([{"a":1},[{"a":1},)"));
     socket.abort();
 
@@ -1418,6 +1418,33 @@ void TestSim::requestsAreRecorded()
     QCOMPARE(m_sim->requests(), QJsonArray());
 }
 
+void TestSim::aStoppedTerminalsServiceRefusesAndCountsItsClients()
+{
+    const auto first = bearer(token());
+    const auto second = bearer(token());
+    QCOMPARE(m_sim->send("GET", u"/api/v1/tasks/none"_s, {}, first).status, 404);
+    QCOMPARE(m_sim->send("POST", u"/sim/terminals-service/stop"_s).status, 204);
+    QCOMPARE(m_sim->send("GET", u"/api/v1/tasks/none"_s, {}, first).status, 503);
+    QCOMPARE(m_sim->sendJson("PUT", connectPath(u"t"_s), attributes({}), second).status, 503);
+    // The other services go on.
+    QCOMPARE(m_sim->send("GET", u"/api/v1/payload/123456"_s, {}, first).status, 200);
+    QCOMPARE(m_sim->send("POST", u"/sim/terminals-service/start"_s).status, 204);
+    QCOMPARE(m_sim->send("GET", u"/api/v1/tasks/none"_s, {}, second).status, 404);
+
+    qint64 requests = 0;
+    qint64 connects = 0;
+    qint64 mostClients = 0;
+    for (const QJsonValue &second : m_sim->send("GET", u"/sim/terminals-service/rate"_s).array()) {
+        requests += second[u"requests"_s].toInteger();
+        connects += second[u"connects"_s].toInteger();
+        mostClients = qMax(mostClients, second[u"clients"_s].toInteger());
+    }
+    QCOMPARE(requests, 4); // the payload lookup is another service's
+    QCOMPARE(connects, 1);
+    QVERIFY(mostClients >= 1 && mostClients <= 2);
+    QCOMPARE(m_sim->stats().value(u"connects"_s).toInt(), 0);
+}
+
 void TestSim::resetRestoresStartState()
 {
     const QString before = token();
@@ -1456,8 +1483,8 @@ void TestSim::clockShiftsAndDropsTheDate_data()
     QTest::addColumn<int>("ahead"); // seconds, of the Date header
     QTest::addColumn<bool>("dated");
 
-    QTest::newRow("ahead") << QJsonValue(QJsonObject { { u"offsetSeconds"_s, 600 } }) << 204
-                           << 600 << true;
+    QTest::newRow("ahead") << QJsonValue(QJsonObject { { u"offsetSeconds"_s, 600 } }) << 204 << 600
+                           << true;
     QTest::newRow("behind, undated")
         << QJsonValue(QJsonObject { { u"offsetSeconds"_s, -300 }, { u"dated"_s, false } }) << 204
         << 0 << false;

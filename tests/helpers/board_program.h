@@ -14,6 +14,7 @@
 // its profile is the wine prefix's user's, and its probe a loopback port
 // opened with a token, since a Windows local socket is out of reach.
 
+#include "board_environment.h"
 #include "child_process.h"
 #include "wine_prefix.h"
 
@@ -89,18 +90,8 @@ public:
     {
         kill();
         const QString probe = probeAddress();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString sim = QStringLiteral("http://127.0.0.1:%1").arg(simPort);
-        environment.insert(QStringLiteral("ORVANTA_AUTH_BASE_URL"), sim);
-        environment.insert(QStringLiteral("ORVANTA_PAYLOADS_BASE_URL"), sim);
-        environment.insert(QStringLiteral("ORVANTA_TERMINALS_BASE_URL"), sim);
-        environment.insert(
-            QStringLiteral("ORVANTA_LOG_PUSH_URL"), sim + QStringLiteral("/loki/api/v1/push"));
-        environment.insert(QStringLiteral("ORVANTA_LOG_ECHO"), QStringLiteral("1"));
-        environment.insert(
-            QStringLiteral("XDG_CONFIG_HOME"), m_profile + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_profile + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_profile + QStringLiteral("/data"));
+        QProcessEnvironment environment
+            = boardEnvironment(QStringLiteral("http://127.0.0.1:%1").arg(simPort), m_profile);
         environment.insert(QStringLiteral("DISPLAY"), m_display);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));

@@ -4,6 +4,7 @@
 #include "test_certificate_authority.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -223,17 +226,82 @@ public:
     // broker cannot tell.
     std::optional<int> tlsConnectionCount() const
     {
+        const std::optional<QStringList> ssl = connectionsColumn(QStringLiteral("ssl"));
+        if (!ssl)
+            return std::nullopt;
+        return int(ssl->filter(QStringLiteral("true")).size());
+    }
+
+    // The connections the broker holds now, or nothing when it cannot tell.
+    std::optional<int> connectionCount() const
+    {
+        const std::optional<QStringList> pids = connectionsColumn(QStringLiteral("pid"));
+        if (!pids)
+            return std::nullopt;
+        return int(pids->size());
+    }
+
+    // The memory the broker's node takes, in bytes, or nothing when it
+    // cannot tell.
+    std::optional<qint64> memoryBytes() const
+    {
         QString output;
         const QString failure
-            = control({ QStringLiteral("list_connections"), QStringLiteral("ssl"),
-                          QStringLiteral("--silent"), QStringLiteral("--no-table-headers") },
+            = control({ QStringLiteral("eval"), QStringLiteral("erlang:memory(total).") },
                 QDeadlineTimer(m_startLimit), &output);
-        if (!failure.isEmpty())
+        bool number = false;
+        const qint64 bytes = output.trimmed().toLongLong(&number);
+        if (!failure.isEmpty() || !number)
             return std::nullopt;
-        return int(output.split(QLatin1Char('\n')).filter(QStringLiteral("true")).size());
+        return bytes;
+    }
+
+    // When the broker accepted each AMQP connection so far, from its log.
+    QList<QDateTime> acceptedConnections() const
+    {
+        QList<QDateTime> accepted;
+        const QDir logs(m_folder.filePath(QStringLiteral("log")));
+        for (const QString &name : logs.entryList({ QStringLiteral("*.log") }, QDir::Files)) {
+            QFile log(logs.filePath(name));
+            if (!log.open(QIODevice::ReadOnly))
+                continue;
+            while (!log.atEnd()) {
+                const QByteArray line = log.readLine();
+                if (!line.contains("accepting AMQP connection"))
+                    continue;
+                // "2027-01-02 15:36:35.074057+00:00 [info] …"
+                QDateTime at = QDateTime::fromString(
+                    QString::fromLatin1(line.left(23)), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                at.setTimeZone(QTimeZone(offsetSeconds(QString::fromLatin1(line.mid(26, 6)))));
+                if (at.isValid())
+                    accepted << at;
+            }
+        }
+        std::sort(accepted.begin(), accepted.end());
+        return accepted;
     }
 
 private:
+    // One column of list_connections, a line per connection.
+    std::optional<QStringList> connectionsColumn(const QString &column) const
+    {
+        QString output;
+        const QString failure
+            = control({ QStringLiteral("list_connections"), column, QStringLiteral("--silent"),
+                          QStringLiteral("--no-table-headers") },
+                QDeadlineTimer(m_startLimit), &output);
+        if (!failure.isEmpty())
+            return std::nullopt;
+        return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // "+02:00" -> 7200.
+    static int offsetSeconds(const QString &offset)
+    {
+        const int sign = offset.startsWith(QLatin1Char('-')) ? -1 : 1;
+        return sign * (offset.mid(1, 2).toInt() * 3600 + offset.mid(4, 2).toInt() * 60);
+    }
+
     static QString serverProgram()
     {
         return QStringLiteral("/usr/lib/rabbitmq/bin/rabbitmq-server");
@@ -293,10 +361,7 @@ private:
         return false;
     }
 
-    QString logFile() const
-    {
-        return m_folder.filePath(QStringLiteral("server.log"));
-    }
+    QString logFile() const { return m_folder.filePath(QStringLiteral("server.log")); }
 
     QString logTail() const
     {

@@ -109,18 +109,10 @@ public:
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;
 
-    bool isReady() const
-    {
-        return m_port != 0;
-    }
-    QString errorString() const
-    {
-        return m_error;
-    }
-    quint16 port() const
-    {
-        return m_port;
-    }
+    bool isReady() const { return m_port != 0; }
+    QString errorString() const { return m_error; }
+    quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
 
     QUrl baseUrl() const
     {

@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <QCoro/QCoroTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +23,7 @@ struct FakeLink
     int finished = 0; // steps that ran to their end, timed out or not
     QList<bool> reconnectingFlags;
     std::function<void()> duringConnect;
+    std::function<double()> draw; // the manager's own random numbers when empty
 
     ServiceReconnectManager::Steps steps()
     {
@@ -42,6 +44,7 @@ struct FakeLink
             },
             [this] { return paired; },
             [this](bool on) { reconnectingFlags << on; },
+            draw,
         };
     }
 };
@@ -82,10 +85,55 @@ private slots:
         QTEST(int(ServiceReconnectManager::retryDelay(earlierFailures).count()), "seconds");
     }
 
+    void retriesSpreadWithinAFifthOfTheirStep_data()
+    {
+        QTest::addColumn<int>("earlierFailures");
+        QTest::addColumn<double>("draw");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("first, earliest") << 0 << 0.0 << 1600;
+        QTest::newRow("first, middle") << 0 << 0.5 << 2000;
+        QTest::newRow("first, latest") << 0 << 1.0 << 2400;
+        QTest::newRow("fourth, earliest") << 3 << 0.0 << 12800;
+        QTest::newRow("fifth, latest") << 4 << 1.0 << 38400;
+        QTest::newRow("a minute, earliest") << 5 << 0.0 << 48000;
+        QTest::newRow("a minute, middle") << 6 << 0.5 << 60000;
+        QTest::newRow("a minute, later still capped") << 9 << 0.9 << 60000;
+        QTest::newRow("a draw out of range") << 0 << 1.7 << 2400;
+    }
+
+    void retriesSpreadWithinAFifthOfTheirStep()
+    {
+        QFETCH(int, earlierFailures);
+        QFETCH(double, draw);
+        const auto step = ServiceReconnectManager::retryDelay(earlierFailures);
+        QTEST(int(ServiceReconnectManager::spreadRetry(step, draw).count()), "milliseconds");
+    }
+
+    // Boards that lost the link in the same moment: their retries stay
+    // within their step's fifth, and not all in the same moment.
+    void boardsFailingTogetherRetryApart()
+    {
+        FakeLink link;
+        link.connectFails = true;
+        QSet<qint64> delays;
+        for (int board = 0; board < 20; ++board) {
+            ServiceReconnectManager manager(link.steps());
+            QSignalSpy scheduled(&manager, &ServiceReconnectManager::retryScheduled);
+            QVERIFY(!waitOrThrow(manager.runFullReconnect(u"таймер_ping"_s)));
+            QCOMPARE(scheduled.size(), 1);
+            QCOMPARE(scheduled.first().at(1).value<std::chrono::seconds>(), 2s);
+            const qint64 delay = scheduled.first().at(2).value<std::chrono::milliseconds>().count();
+            QVERIFY2(delay >= 1600 && delay <= 2400, qPrintable(QString::number(delay)));
+            delays.insert(delay);
+        }
+        QVERIFY(delays.size() > 1);
+    }
+
     void failuresScheduleRetriesAndASuccessStartsOver()
     {
         FakeLink link;
         link.connectFails = true;
+        link.draw = [] { return 0.5; };
         ServiceReconnectManager manager(link.steps());
         QSignalSpy scheduled(&manager, &ServiceReconnectManager::retryScheduled);
 
@@ -95,6 +143,8 @@ private slots:
         for (const QList<QVariant> &call : scheduled)
             delays << call.at(1).value<std::chrono::seconds>().count();
         QCOMPARE(delays, (QList<qint64> { 2, 4, 8, 16, 32, 60, 60 }));
+        // The middle draw: each retry at its step.
+        QCOMPARE(scheduled.at(3).at(2).value<std::chrono::milliseconds>(), 16000ms);
         QVERIFY(manager.isRetryScheduled());
         QVERIFY(logged(u"ServiceReconnectManager[таймер]: ошибка полного реконнекта"_s));
 

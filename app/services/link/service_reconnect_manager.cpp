@@ -8,6 +8,10 @@
 #include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,8 +48,16 @@ ServiceReconnectManager::Steps ServiceReconnectManager::boardSteps()
 std::chrono::seconds ServiceReconnectManager::retryDelay(int earlierFailures)
 {
     if (earlierFailures >= 5)
-        return std::chrono::seconds(60);
+        return longestRetry;
     return std::chrono::seconds(1 << (earlierFailures + 1));
+}
+
+std::chrono::milliseconds ServiceReconnectManager::spreadRetry(
+    std::chrono::seconds step, double draw)
+{
+    const double factor = 1 - retrySpread + 2 * retrySpread * std::clamp(draw, 0.0, 1.0);
+    const auto spread = std::chrono::milliseconds(qRound64(double(step.count()) * 1000 * factor));
+    return std::min<std::chrono::milliseconds>(spread, longestRetry);
 }
 
 QCoro::Task<bool> ServiceReconnectManager::runFullReconnect(
@@ -146,15 +158,18 @@ void ServiceReconnectManager::scheduleRetry(const QString &reason)
     if (m_disposed || !m_steps.isPaired() || isRetryScheduled())
         return;
     const int earlier = m_consecutiveFailures++;
-    const std::chrono::seconds delay = retryDelay(earlier);
+    const std::chrono::seconds step = retryDelay(earlier);
+    const std::chrono::milliseconds delay = spreadRetry(
+        step, m_steps.draw ? m_steps.draw() : QRandomGenerator::global()->generateDouble());
     if (ServiceRegistry::instance().isRegistered<ServiceConnectionHealth>())
-        inject<ServiceConnectionHealth>()->markReconnectScheduled(earlier + 1, delay, reason);
+        inject<ServiceConnectionHealth>()->markReconnectScheduled(
+            earlier + 1, std::chrono::duration_cast<std::chrono::seconds>(delay), reason);
     m_retryTimer = std::make_unique<QTimer>();
     m_retryTimer->setSingleShot(true);
     connect(
         m_retryTimer.get(), &QTimer::timeout, this, [this, reason] { runFullReconnect(reason); });
     m_retryTimer->start(delay);
-    emit retryScheduled(earlier + 1, delay);
+    emit retryScheduled(earlier + 1, step, delay);
 }
 
 void ServiceReconnectManager::cancelPending()

@@ -14,8 +14,10 @@
 // The managed full reconnect: stop listening, connect again. One attempt
 // runs at a time (later callers share its outcome), each step has a time
 // limit, an attempt may have a time budget, and failures are retried after
-// 2, 4, 8, 16, 32 and then 60 seconds. A reset of the connection
-// invalidates a running attempt at its next step.
+// steps of 2, 4, 8, 16, 32 and then 60 seconds, each drawn at random within
+// a fifth of its step (at most 60 s): boards that lost the link together
+// would otherwise all come back in the same second. A reset of the
+// connection invalidates a running attempt at its next step.
 class ServiceReconnectManager : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
         std::function<QCoro::Task<>()> connect;
         std::function<bool()> isPaired;
         std::function<void(bool)> setReconnecting;
+        // A number from 0 to 1 that spreads a retry over its step; by default
+        // the process's random generator.
+        std::function<double()> draw = {};
     };
 
     static constexpr std::chrono::milliseconds defaultStepCap { 45000 };
@@ -45,14 +50,20 @@ public:
     bool isRetryScheduled() const { return m_retryTimer && m_retryTimer->isActive(); }
     int consecutiveFailures() const { return m_consecutiveFailures; }
 
-    // 2^(n+1) seconds after n earlier failures, at most 60.
+    // The step of a retry: 2^(n+1) seconds after n earlier failures, at most 60.
     static std::chrono::seconds retryDelay(int earlierFailures);
+    static constexpr double retrySpread = 0.2;
+    static constexpr std::chrono::seconds longestRetry { 60 };
+    // The step spread by `draw` (0 to 1) over step ± retrySpread, at most
+    // longestRetry.
+    static std::chrono::milliseconds spreadRetry(std::chrono::seconds step, double draw);
 
     // Tests shorten the step limit.
     void setStepCap(std::chrono::milliseconds cap) { m_stepCap = cap; }
 
 signals:
-    void retryScheduled(int attempt, std::chrono::seconds delay);
+    // `delay`: the step spread at random.
+    void retryScheduled(int attempt, std::chrono::seconds step, std::chrono::milliseconds delay);
     // An attempt has connected the board again.
     void reconnected();
 

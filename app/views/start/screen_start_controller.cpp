@@ -1,14 +1,9 @@
 #include "screen_start_controller.h"
 
-#include "services/link/service_eq_local_config.h"
+#include "services/link/board_startup.h"
 #include "services/link/service_reconnect_manager.h"
-#include "services/link/service_terminals.h"
-#include "services/logs/service_log_sender.h"
-#include "services/service_auth.h"
 #include "services/service_eq_context.h"
-#include "services/service_payloads.h"
 #include "support/app/service_registry.h"
-#include "support/libs/debug/error_tracking.h"
 #include "support/libs/logger/log.h"
 #include "support/tools/tools_navigator.h"
 #include "views/foundation/view_frames.h"
@@ -29,19 +24,8 @@ void ScreenStartController::start()
 
 QCoro::Task<> ScreenStartController::prepare()
 {
-    // Qt carries the formatting data of every locale; nothing to load first.
     const ViewEpoch::Ticket alive = m_alive.current();
-    std::optional<QString> failure;
-    try {
-        inject<ServiceLogSender>()->init();
-        const auto localConfig = inject<ServiceEqLocalConfig>();
-        localConfig->loadFromStorage();
-        co_await localConfig->reapplyCached();
-    } catch (...) {
-        failure = LoggedError::fromCurrentException().text();
-    }
-    if (failure) // the board starts without its cached configuration
-        logE(u"Старт: кэшированный конфиг не применён"_s, *failure);
+    co_await BoardStartup::restoreCachedState();
     if (!alive)
         co_return;
     co_await ensureConnected();
@@ -50,47 +34,20 @@ QCoro::Task<> ScreenStartController::prepare()
 QCoro::Task<> ScreenStartController::ensureConnected()
 {
     const ViewEpoch::Ticket alive = m_alive.current();
-    if (!inject<ServicePayloads>()->isPaired()) {
-        replaceRoutesWith(connectScreen);
-        co_return;
-    }
-
-    const auto auth = inject<ServiceAuth>();
-    if (!auth->isContainsToken()) {
-        bool tokenFailed = false;
-        try {
-            co_await auth->getNewToken(true);
-        } catch (...) {
-            logE(u"Старт: токен не получен"_s, LoggedError::fromCurrentException());
-            tokenFailed = true;
-        }
-        if (!alive)
-            co_return;
-        if (tokenFailed) {
-            showRetry();
-            co_return;
-        }
-    }
-
-    std::optional<QString> failure;
-    try {
-        if (!co_await inject<ServiceTerminals>()->recoverConnection(u"старт"_s))
-            throw std::runtime_error("Полный реконнект при старте не удался");
-        co_await inject<ServiceEqContext>()->ensureStartupMediaReady();
-    } catch (...) {
-        failure = LoggedError::fromCurrentException().text();
-    }
-    if (failure) {
-        logE(u"Старт: подключение не удалось"_s, *failure);
-        reportError(u"StartConnectError"_s, *failure);
-    }
+    const BoardStartup::Outcome outcome = co_await BoardStartup::connect();
     if (!alive)
         co_return;
-    if (failure) {
+    switch (outcome) {
+    case BoardStartup::Outcome::notPaired:
+        replaceRoutesWith(connectScreen);
+        break;
+    case BoardStartup::Outcome::failed:
         showRetry();
-        co_return;
+        break;
+    case BoardStartup::Outcome::connected:
+        replaceRoutesWith(homeScreen);
+        break;
     }
-    replaceRoutesWith(homeScreen);
 }
 
 void ScreenStartController::showRetry()
