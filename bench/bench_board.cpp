@@ -22,12 +22,14 @@
 #include "support/libs/logger/register_logger.h"
 #include "tools/bundled_fonts.h"
 #include "view_bench.h"
+#include "view_services.h"
 #include "views/foundation/clock.h"
 #include "views/queue/queue_board_controller.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -316,6 +318,8 @@ int main(int argc, char *argv[])
     registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
     registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
+    const QTemporaryDir media;
+    registerViewServices(media.path());
 
     measureFlights(qEnvironmentVariableIsSet("BENCH_FLIGHTS")
             ? qEnvironmentVariableIntValue("BENCH_FLIGHTS")

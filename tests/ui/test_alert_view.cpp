@@ -7,6 +7,7 @@
 #include "support/tools/tools_progress_indicator.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_services.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/logical_screen_overlay_stack.h"
 #include "views/service/alert_controller.h"
@@ -19,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -38,6 +40,7 @@ class TestAlertView : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    QTemporaryDir m_media;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<QQuickView> m_view;
 
@@ -67,6 +70,7 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        registerViewServices(m_media.path());
         m_clock = std::make_shared<DrivenClock>(QDateTime(QDate(2026, 6, 10), QTime(9, 0)));
         ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
     }

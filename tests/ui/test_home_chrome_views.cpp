@@ -5,6 +5,7 @@
 #include "open_view.h"
 #include "services/link/service_connection_health.h"
 #include "test_support.h"
+#include "view_services.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/auto_hide_cursor_controller.h"
 #include "views/home/logical_screen_overlay.h"
@@ -21,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -53,6 +55,7 @@ class TestHomeChromeViews : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    QTemporaryDir m_media;
     std::shared_ptr<DrivenClock> m_clock;
     std::shared_ptr<ServiceConnectionHealth> m_health;
     std::unique_ptr<QQuickView> m_view;
@@ -110,6 +113,7 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        registerViewServices(m_media.path());
         auto &registry = ServiceRegistry::instance();
         m_clock = std::make_shared<DrivenClock>(QDateTime(QDate(2024, 5, 6), QTime(9, 5, 59)));
         registry.registerSingleton<Clock>(m_clock);

@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_services.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_order_card_controller.h"
@@ -115,6 +116,7 @@ class TestOrderCardView : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    QTemporaryDir m_media;
     std::unique_ptr<QQuickView> m_view;
     std::shared_ptr<DrivenClock> m_clock;
     QTemporaryDir m_folder;
@@ -167,6 +169,7 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        registerViewServices(m_media.path());
         m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTimeUtc());
         ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
     }

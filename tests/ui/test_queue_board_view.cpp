@@ -8,6 +8,7 @@
 
 #include "code_reader.h"
 #include "services/layout/service_queue_layout.h"
+#include "view_services.h"
 #include "views/queue/queue_order_card_geometry.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
@@ -27,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -130,6 +132,7 @@ class TestQueueBoardView : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    QTemporaryDir m_media;
     std::unique_ptr<QQuickView> m_view;
 
     QueueBoardController *showBoard(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready,
@@ -263,6 +266,7 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        registerViewServices(m_media.path());
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());

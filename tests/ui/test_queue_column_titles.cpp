@@ -10,6 +10,7 @@
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_services.h"
 #include "views/foundation/clock.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
@@ -22,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -57,6 +59,7 @@ class TestQueueColumnTitles : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    QTemporaryDir m_media;
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *showBoard(QSize size, const EqVisual &look)
@@ -144,6 +147,7 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        registerViewServices(m_media.path());
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());

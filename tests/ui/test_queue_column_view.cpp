@@ -7,6 +7,7 @@
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/queue_column_theme_resolver.h"
+#include "view_services.h"
 #include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_column_body_controller.h"
@@ -100,6 +101,7 @@ class TestQueueColumnView : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    QTemporaryDir m_media;
     std::unique_ptr<QQuickView> m_view;
     QTemporaryDir m_folder;
     QString m_sceneFile;
@@ -184,6 +186,7 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        registerViewServices(m_media.path());
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());

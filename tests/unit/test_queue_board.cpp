@@ -7,6 +7,7 @@
 #include "models/eq_plugin_static_config.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
+#include "view_services.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_board_controller.h"
@@ -14,6 +15,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -109,6 +111,7 @@ class TestQueueBoard : public QObject
 
 private:
     std::unique_ptr<RegistryScope> m_scope;
+    QTemporaryDir m_media;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QueueBoardController> m_board;
@@ -175,6 +178,7 @@ private slots:
     void init()
     {
         m_scope = std::make_unique<RegistryScope>();
+        registerViewServices(m_media.path());
         m_clock = std::make_shared<DrivenClock>(start);
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(m_clock);
