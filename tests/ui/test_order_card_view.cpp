@@ -4,7 +4,7 @@
 
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
-#include "view_services.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_order_card_controller.h"
@@ -115,8 +115,7 @@ class TestOrderCardView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
-    QTemporaryDir m_media;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
     std::shared_ptr<DrivenClock> m_clock;
     QTemporaryDir m_folder;
@@ -168,8 +167,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
-        registerViewServices(m_media.path());
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTimeUtc());
         ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
     }

@@ -8,7 +8,7 @@
 
 #include "code_reader.h"
 #include "services/layout/service_queue_layout.h"
-#include "view_services.h"
+#include "view_registry_scope.h"
 #include "views/queue/queue_order_card_geometry.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
@@ -28,7 +28,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -131,8 +130,7 @@ class TestQueueBoardView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
-    QTemporaryDir m_media;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
 
     QueueBoardController *showBoard(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready,
@@ -265,8 +263,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
-        registerViewServices(m_media.path());
+        m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());

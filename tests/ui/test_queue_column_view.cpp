@@ -7,7 +7,7 @@
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/queue_column_theme_resolver.h"
-#include "view_services.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_column_body_controller.h"
@@ -100,8 +100,7 @@ class TestQueueColumnView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
-    QTemporaryDir m_media;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
     QTemporaryDir m_folder;
     QString m_sceneFile;
@@ -185,8 +184,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
-        registerViewServices(m_media.path());
+        m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());

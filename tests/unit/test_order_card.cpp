@@ -5,7 +5,7 @@
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/tools_order_number_metrics.h"
-#include "view_services.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_scope.h"
 #include "views/queue/loyalty_reveal_tracker.h"
@@ -123,8 +123,7 @@ class TestOrderCard : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
-    QTemporaryDir m_media;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<LoyaltyRevealTracker> m_tracker;
 
@@ -162,8 +161,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
-        registerViewServices(m_media.path());
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_clock = std::make_shared<DrivenClock>(start);
         ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
         m_tracker = std::make_unique<LoyaltyRevealTracker>(m_clock);

@@ -7,7 +7,7 @@
 #include "models/eq_plugin_static_config.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
-#include "view_services.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_board_controller.h"
@@ -15,7 +15,6 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -110,8 +109,7 @@ class TestQueueBoard : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
-    QTemporaryDir m_media;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QueueBoardController> m_board;
@@ -177,8 +175,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
-        registerViewServices(m_media.path());
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_clock = std::make_shared<DrivenClock>(start);
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(m_clock);
