@@ -16,7 +16,6 @@
 //     code, run as the list is handed over), and until that is on screen.
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
-#include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/register_logger.h"
@@ -317,7 +316,6 @@ int main(int argc, char *argv[])
     auto &registry = ServiceRegistry::instance();
     registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
-    registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     const QTemporaryDir media;
     registerViewServices(media.path());
 

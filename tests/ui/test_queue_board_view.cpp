@@ -7,7 +7,6 @@
 // inside their cards at every pane width.
 
 #include "code_reader.h"
-#include "services/layout/service_queue_layout.h"
 #include "view_registry_scope.h"
 #include "views/queue/queue_order_card_geometry.h"
 #include "services/service_carousel_sync.h"
@@ -267,7 +266,6 @@ private slots:
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
-        registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 
     void cleanup()

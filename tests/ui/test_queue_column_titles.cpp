@@ -6,7 +6,6 @@
 
 #include "models/eq_plugin_static_config.h"
 #include "models/json_reader.h"
-#include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
@@ -148,7 +147,6 @@ private slots:
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
-        registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 
     void cleanup()

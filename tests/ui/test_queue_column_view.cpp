@@ -3,7 +3,6 @@
 // header, cards and page dots, and that every drawn card stands on the slot
 // its body publishes for the board.
 
-#include "services/layout/service_queue_layout.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/queue_column_theme_resolver.h"
@@ -187,7 +186,6 @@ private slots:
         m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
-        registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 
     void cleanup()
