@@ -168,7 +168,9 @@ void App::_initFullScreenSupport()
 
 void App::_setProgressOverlay()
 {
-    // The progress overlay gets its builder here: black at 40 % with a spinner.
+    // The progress overlay (black at 40 % with a spinner) is drawn by
+    // WidgetAppOverlays.qml while ToolsProgressIndicator asks for it; there
+    // is nothing to set up before the screens.
 }
 
 void App::_initErrorTracking(const AppConfig &config)

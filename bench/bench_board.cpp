@@ -16,19 +16,19 @@
 //     code, run as the list is handed over), and until that is on screen.
 // Each figure is printed as "figure: NAME VALUE UNIT".
 
-#include "services/chime/service_ready_chime.h"
-#include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/register_logger.h"
 #include "tools/bundled_fonts.h"
 #include "view_bench.h"
+#include "view_services.h"
 #include "views/foundation/clock.h"
 #include "views/queue/queue_board_controller.h"
 #include "xvfb_display.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -316,9 +316,8 @@ int main(int argc, char *argv[])
     auto &registry = ServiceRegistry::instance();
     registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
     registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
-    registry.registerSingleton<ServiceReadyChime>(
-        std::make_shared<ServiceReadyChime>(false, std::nullopt, inject<Clock>()));
-    registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
+    const QTemporaryDir media;
+    registerViewServices(media.path());
 
     measureFlights(qEnvironmentVariableIsSet("BENCH_FLIGHTS")
             ? qEnvironmentVariableIntValue("BENCH_FLIGHTS")

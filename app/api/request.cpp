@@ -8,8 +8,7 @@ namespace RequestSupport {
 
 bool holdsToken()
 {
-    auto &registry = ServiceRegistry::instance();
-    return registry.isRegistered<ServiceAuth>() && registry.get<ServiceAuth>()->isContainsToken();
+    return inject<ServiceAuth>()->isContainsToken();
 }
 
 QCoro::Task<> clearTokenAndPairing()
@@ -24,10 +23,7 @@ void reportFailedRequest(const HttpError &error)
 
 void showAlert(const QString &text)
 {
-    auto &registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<AlertPresenter>())
-        return;
-    const auto presenter = registry.get<AlertPresenter>();
+    const auto presenter = inject<AlertPresenter>();
     if (presenter->hasScreen())
         presenter->showAlert(text, QStringLiteral("Понятно"), /*errorLabel=*/true);
 }

@@ -7,6 +7,7 @@
 #include "support/tools/tools_progress_indicator.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/logical_screen_overlay_stack.h"
 #include "views/service/alert_controller.h"
@@ -37,7 +38,7 @@ class TestAlertView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<QQuickView> m_view;
 
@@ -66,7 +67,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_clock = std::make_shared<DrivenClock>(QDateTime(QDate(2026, 6, 10), QTime(9, 0)));
         ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
     }

@@ -5,6 +5,7 @@
 #include "open_view.h"
 #include "services/link/service_connection_health.h"
 #include "test_support.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/auto_hide_cursor_controller.h"
 #include "views/home/logical_screen_overlay.h"
@@ -52,7 +53,7 @@ class TestHomeChromeViews : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
     std::shared_ptr<ServiceConnectionHealth> m_health;
     std::unique_ptr<QQuickView> m_view;
@@ -109,7 +110,7 @@ private:
 private slots:
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         m_clock = std::make_shared<DrivenClock>(QDateTime(QDate(2024, 5, 6), QTime(9, 5, 59)));
         registry.registerSingleton<Clock>(m_clock);

@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_order_card_controller.h"
@@ -114,7 +115,7 @@ class TestOrderCardView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
     std::shared_ptr<DrivenClock> m_clock;
     QTemporaryDir m_folder;
@@ -166,7 +167,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_clock = std::make_shared<DrivenClock>(QDateTime::currentDateTimeUtc());
         ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
     }

@@ -7,12 +7,10 @@
 // inside their cards at every pane width.
 
 #include "code_reader.h"
-#include "services/layout/service_queue_layout.h"
-#include "views/queue/queue_order_card_geometry.h"
-#include "services/chime/service_ready_chime.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_registry_scope.h"
 #include "views/foundation/clock.h"
 #include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
@@ -20,6 +18,7 @@
 #include "views/queue/queue_board_settling.h"
 #include "views/queue/queue_column_body_controller.h"
 #include "views/queue/queue_order_card_controller.h"
+#include "views/queue/queue_order_card_geometry.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
 
@@ -130,7 +129,7 @@ class TestQueueBoardView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
 
     QueueBoardController *showBoard(const QList<QueueOrder> &inWork, const QList<QueueOrder> &ready,
@@ -263,13 +262,10 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
-        registry.registerSingleton<ServiceReadyChime>(
-            std::make_shared<ServiceReadyChime>(false, std::nullopt, inject<Clock>()));
-        registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 
     void cleanup()
@@ -560,8 +556,8 @@ private slots:
                 list << numbered(QString::number(500 + i), status, false);
             return list;
         };
-        auto *board = showBoard(numbers(QueueOrderStatus::inWork, 0),
-            numbers(QueueOrderStatus::ready, 0), {}, pane);
+        auto *board = showBoard(
+            numbers(QueueOrderStatus::inWork, 0), numbers(QueueOrderStatus::ready, 0), {}, pane);
         QVERIFY(board);
         // Ten cards in every card column the width shows, and no more.
         QTRY_VERIFY(body(u"inWorkColumn"_s)->lastLayout().visibleColumnCount > 0);
@@ -588,7 +584,8 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(revealed(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(atRest(u"inWorkColumn"_s) && atRest(u"readyColumn"_s), 5000);
-        keepGrab(m_view->grabWindow(), u"board-numbers-%1x%2"_s.arg(pane.width()).arg(pane.height()));
+        keepGrab(
+            m_view->grabWindow(), u"board-numbers-%1x%2"_s.arg(pane.width()).arg(pane.height()));
 
         for (const QString &name : { u"inWorkColumn"_s, u"readyColumn"_s }) {
             for (const QString &number : plainNumbers + taggedNumbers) {

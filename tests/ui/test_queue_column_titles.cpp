@@ -6,11 +6,10 @@
 
 #include "models/eq_plugin_static_config.h"
 #include "models/json_reader.h"
-#include "services/chime/service_ready_chime.h"
-#include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_registry_scope.h"
 #include "views/foundation/clock.h"
 #include "window_probes.h"
 #include "xvfb_display.h"
@@ -57,7 +56,7 @@ class TestQueueColumnTitles : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
 
     QQuickItem *showBoard(QSize size, const EqVisual &look)
@@ -144,13 +143,10 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
-        registry.registerSingleton<ServiceReadyChime>(
-            std::make_shared<ServiceReadyChime>(false, std::nullopt, inject<Clock>()));
-        registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 
     void cleanup()

@@ -3,10 +3,10 @@
 // header, cards and page dots, and that every drawn card stands on the slot
 // its body publishes for the board.
 
-#include "services/layout/service_queue_layout.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/queue_column_theme_resolver.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/loyalty/loyalty_config.h"
 #include "views/queue/queue_column_body_controller.h"
@@ -99,7 +99,7 @@ class TestQueueColumnView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QQuickView> m_view;
     QTemporaryDir m_folder;
     QString m_sceneFile;
@@ -183,10 +183,9 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
-        registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
     }
 
     void cleanup()

@@ -10,10 +10,10 @@
 #include "services/chime/media_chime_player.h"
 #include "services/chime/service_ready_chime.h"
 #include "services/chime/sound_effect_chime_player.h"
-#include "services/layout/service_queue_layout.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
+#include "view_registry_scope.h"
 #include "views/foundation/clock.h"
 #include "views/queue/queue_board_controller.h"
 #include "window_probes.h"
@@ -124,11 +124,12 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(std::make_shared<SystemClock>());
         registry.registerSingleton<ServiceCarouselSync>(std::make_shared<ServiceCarouselSync>());
-        registry.registerSingleton<ServiceQueueLayout>(std::make_shared<ServiceQueueLayout>());
+        // The chime on, in place of the views' own, which is off.
+        registry.unregister<ServiceReadyChime>();
         registry.registerSingleton<ServiceReadyChime>(
             std::make_shared<ServiceReadyChime>(true, std::nullopt, inject<Clock>()));
         m_dir = std::make_unique<QTemporaryDir>();

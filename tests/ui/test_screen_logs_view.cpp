@@ -16,6 +16,7 @@
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/tools_queue_color.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/home/logical_screen_overlay_stack.h"
 #include "window_probes.h"
@@ -105,7 +106,7 @@ class TestScreenLogsView : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QQuickView> m_view;
     std::optional<QByteArray> m_configHome; // to put back after the case
@@ -217,7 +218,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_dir = std::make_unique<QTemporaryDir>();
         // Notifications stay up until the clock is moved.
         auto &registry = ServiceRegistry::instance();

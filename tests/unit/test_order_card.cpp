@@ -5,6 +5,7 @@
 #include "test_support.h"
 #include "tools/bundled_fonts.h"
 #include "tools/tools_order_number_metrics.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_scope.h"
 #include "views/queue/loyalty_reveal_tracker.h"
@@ -122,7 +123,7 @@ class TestOrderCard : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<LoyaltyRevealTracker> m_tracker;
 
@@ -160,7 +161,7 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_clock = std::make_shared<DrivenClock>(start);
         ServiceRegistry::instance().registerSingleton<Clock>(m_clock);
         m_tracker = std::make_unique<LoyaltyRevealTracker>(m_clock);
@@ -468,6 +469,8 @@ private slots:
     {
         QTemporaryDir folder;
         auto cache = std::make_shared<ServiceIconCache>([&folder] { return folder.path(); });
+        // A cache of this case's own, in the folder it fills.
+        ServiceRegistry::instance().unregister<ServiceIconCache>();
         ServiceRegistry::instance().registerSingleton<ServiceIconCache>(cache);
         const QString url = u"https://cdn.example/loyalty/icon"_s;
         QueueOrder order = taggedOrder();

@@ -5,9 +5,9 @@
 // keeps while its lists change.
 
 #include "models/eq_plugin_static_config.h"
-#include "services/chime/service_ready_chime.h"
 #include "services/service_carousel_sync.h"
 #include "test_support.h"
+#include "view_registry_scope.h"
 #include "views/foundation/driven_clock.h"
 #include "views/queue/loyalty_reveal_tracker.h"
 #include "views/queue/queue_board_controller.h"
@@ -109,7 +109,7 @@ class TestQueueBoard : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<RegistryScope> m_scope;
+    std::unique_ptr<ViewRegistryScope> m_scope;
     std::shared_ptr<DrivenClock> m_clock;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QueueBoardController> m_board;
@@ -175,14 +175,12 @@ private slots:
 
     void init()
     {
-        m_scope = std::make_unique<RegistryScope>();
+        m_scope = std::make_unique<ViewRegistryScope>();
         m_clock = std::make_shared<DrivenClock>(start);
         auto &registry = ServiceRegistry::instance();
         registry.registerSingleton<Clock>(m_clock);
         registry.registerSingleton<ServiceCarouselSync>(
             std::make_shared<ServiceCarouselSync>(m_clock));
-        registry.registerSingleton<ServiceReadyChime>(
-            std::make_shared<ServiceReadyChime>(false, std::nullopt, m_clock));
         m_flights.clear();
     }
 

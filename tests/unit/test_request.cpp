@@ -2,6 +2,7 @@
 #include "api/request.h"
 #include "document_support.h"
 #include "recording_error_tracking.h"
+#include "services/service_auth.h"
 #include "test_support.h"
 #include "views/service/alert_presenter.h"
 
@@ -255,7 +256,8 @@ private slots:
 
     void unauthorizedAnswerWithoutTokenClearsNothing()
     {
-        // No authentication service holds a token here: the 401 is an ordinary error answer.
+        // The authentication service holds no token: the 401 is an ordinary error answer.
+        ServiceRegistry::instance().registerSingleton<ServiceAuth>(std::make_shared<ServiceAuth>());
         Request<int> request(failing(errorAnswer(401, "{'detail': 'Not authenticated'}")));
         const auto details = QCoro::waitFor(request.send());
         QCOMPARE(details.errorApi->status(), 401);

@@ -239,7 +239,7 @@ int ServiceQueueLayout::compareOrderNumbers(QStringView a, QStringView b)
 }
 
 GuestNameDisplay ServiceQueueLayout::resolveGuestName(
-    const QString &name, const QFont &style, double maxWidth) const
+    const QString &name, const QFont &style, double maxWidth)
 {
     if (!isUsableLength(maxWidth) || name.isEmpty())
         return {};
@@ -249,7 +249,7 @@ GuestNameDisplay ServiceQueueLayout::resolveGuestName(
 }
 
 std::optional<QString> ServiceQueueLayout::truncatedGuestName(
-    const QString &name, const QFont &style, double maxWidth) const
+    const QString &name, const QFont &style, double maxWidth)
 {
     static constexpr qsizetype minimumKept = 3;
     const QList<qsizetype> ends = TextCharacters::ends(name);

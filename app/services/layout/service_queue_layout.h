@@ -44,11 +44,11 @@ public:
 
     // The name as it fits into maxWidth in the style, shortened when needed,
     // or none.
-    GuestNameDisplay resolveGuestName(
-        const QString &name, const QFont &style, double maxWidth) const;
+    static GuestNameDisplay resolveGuestName(
+        const QString &name, const QFont &style, double maxWidth);
 
     // The longest start of the name (at least 3 of its characters, fewer than
     // all) followed by "…" that fits; none when even 3 do not.
-    std::optional<QString> truncatedGuestName(
-        const QString &name, const QFont &style, double maxWidth) const;
+    static std::optional<QString> truncatedGuestName(
+        const QString &name, const QFont &style, double maxWidth);
 };

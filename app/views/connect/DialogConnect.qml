@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Orvanta
 
 // The connect dialog: the card of the current step (the code, the
@@ -42,97 +41,32 @@ Item {
         scaleFactor: root.scaleFactor
     }
 
+    // Qt 6.4's linter flags every id read inside a Component (the "bound"
+    // component pragma that makes it safe comes with 6.5): each step gets
+    // the controller here and reads it typed from there.
+    // qmllint disable unqualified
     Component {
         id: pinStep
 
-        EqConnectFittedCard {
-            objectName: "pinStep"
-            baseHeight: 440
-
-            WidgetEqConnectPinForm {
-                anchors.fill: parent
-                enabled: !connect.busy // qmllint disable unqualified
-                controller: connect // qmllint disable unqualified
-            }
+        EqConnectPinStep {
+            controller: connect
         }
     }
 
     Component {
         id: confirmStep
 
-        EqConnectFittedCard {
-            objectName: "confirmStep"
-
-            EqConnectDialogBody {
-                anchors.fill: parent
-                enabled: !connect.busy // qmllint disable unqualified
-                title: "Подключение"
-                text: connect.confirmText // qmllint disable unqualified
-                primaryLabel: "Да, подключить"
-                primaryEnabled: !connect.busy // qmllint disable unqualified
-                secondaryLabel: "Отмена"
-                secondaryEnabled: !connect.busy // qmllint disable unqualified
-                onPrimary: connect.confirmAccept() // qmllint disable unqualified
-                onSecondary: connect.backToPin() // qmllint disable unqualified
-            }
+        EqConnectConfirmStep {
+            controller: connect
         }
     }
 
     Component {
         id: subscriptionStep
 
-        EqConnectFittedCard {
-            objectName: "subscriptionStep"
-
-            Item {
-                anchors.fill: parent
-
-                EqConnectDialogTitle {
-                    objectName: "dialogTitle"
-                    width: parent.width
-                    height: 130
-                    verticalAlignment: Text.AlignVCenter
-                    wrapMode: Text.WordWrap
-                    // Whole words in the band: a wider stand-in family shrinks.
-                    fontSizeMode: Text.Fit
-                    minimumPixelSize: 30
-                    title: "Режим прослушивания"
-                }
-
-                BusyIndicator {
-                    objectName: "subscriptionProgress"
-                    visible: connect.busy // qmllint disable unqualified
-                    running: visible
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.bottom: parent.bottom
-                    width: 100
-                    height: 100
-                    palette.dark: EqDialogStyles.errorColor
-                }
-
-                Column {
-                    visible: !connect.busy // qmllint disable unqualified
-                    width: parent.width
-                    anchors.bottom: parent.bottom
-                    spacing: 20
-
-                    WidgetEqButton {
-                        objectName: "restaurantButton"
-                        width: parent.width
-                        label: "По ресторану"
-                        cornerRadius: 25
-                        onPressed: connect.selectSubscription(ConnectDialogController.Restaurant) // qmllint disable unqualified
-                    }
-
-                    WidgetEqButton {
-                        objectName: "terminalGroupButton"
-                        width: parent.width
-                        label: "По терминальной группе"
-                        cornerRadius: 25
-                        onPressed: connect.selectSubscription(ConnectDialogController.TerminalGroup) // qmllint disable unqualified
-                    }
-                }
-            }
+        EqConnectSubscriptionStep {
+            controller: connect
         }
     }
+    // qmllint enable unqualified
 }

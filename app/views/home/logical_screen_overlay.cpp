@@ -16,11 +16,8 @@ namespace {
 // The board's screens: the configured ones, else the single default screen.
 QList<EqScreenConfig> configuredScreens()
 {
-    auto &registry = ServiceRegistry::instance();
-    if (registry.isRegistered<ServiceEqContext>()) {
-        if (const auto &config = registry.get<ServiceEqContext>()->appStatic())
-            return config->resolvedScreens();
-    }
+    if (const auto &config = inject<ServiceEqContext>()->appStatic())
+        return config->resolvedScreens();
     return { EqScreenConfig {} };
 }
 
@@ -47,9 +44,8 @@ LogicalScreenOverlay::LogicalScreenOverlay(QQuickItem *parent)
     : QQuickItem(parent)
     , m_paneScale(this)
 {
-    if (ServiceRegistry::instance().isRegistered<ServiceEqContext>())
-        connect(inject<ServiceEqContext>().get(), &ServiceEqContext::changed, this,
-            &LogicalScreenOverlay::relayout);
+    connect(inject<ServiceEqContext>().get(), &ServiceEqContext::changed, this,
+        &LogicalScreenOverlay::relayout);
     connect(this, &QQuickItem::opacityChanged, this, &LogicalScreenOverlay::removeOnceFaded);
     // Presses the child leaves end here, not on the screen below.
     setAcceptedMouseButtons(Qt::AllButtons);

@@ -31,6 +31,50 @@ Item {
     readonly property QueueColumnBodyController controller: controller
     readonly property Item slotStack: slotStack
 
+    // The box of one card of a card list (QueueCardListModel), where the
+    // layout puts it; cards later in the draw order go above.
+    component CardSlot: Item {
+        required property string key
+        required property var order
+        required property real boxX
+        required property real boxY
+        required property real boxWidth
+        required property real boxHeight
+        required property real slotWidth
+        required property bool placeholder
+        required property int drawOrder
+
+        x: boxX
+        y: boxY
+        width: boxWidth
+        height: boxHeight
+        z: drawOrder
+    }
+
+    // The two components below read this file's ids, as delegates do. The
+    // linter of Qt 6.4 flags any such read; the "bound" component pragma
+    // that says it is safe comes with 6.5. It has no type information for
+    // the easing curve (QEasingCurve) either.
+    // qmllint disable unqualified type
+
+    // A static card's glide to its new place and its fade in and out.
+    component CardMotion: Behavior {
+        NumberAnimation {
+            duration: controller.cardAnimationDuration
+            easing.type: Easing.InOutQuad
+        }
+    }
+
+    // A card in this column's look.
+    component ColumnCard: WidgetQueueOrderCard {
+        objectName: "orderCard"
+        textColor: root.textColor
+        styled: root.styled
+        cardColor: root.cardColor
+        scaleFactor: root.scaleFactor
+    }
+    // qmllint enable unqualified type
+
     Item {
         id: cardArea
         objectName: "cardArea"
@@ -60,58 +104,17 @@ Item {
                 Repeater {
                     model: controller.staticCards
 
-                    // The delegates read this file's ids. qmllint of Qt 6.4
-                    // flags any id read from a delegate; the "bound"
-                    // component pragma that says it is safe comes with 6.5.
-                    // The linter has no type information for the easing
-                    // curve (QEasingCurve) either.
-                    // qmllint disable unqualified type
-                    Item {
+                    CardSlot {
                         id: staticSlot
-                        required property string key
-                        required property var order
-                        required property real boxX
-                        required property real boxY
-                        required property real boxWidth
-                        required property real boxHeight
-                        required property real slotWidth
                         required property bool appearing
                         required property bool leaving
-                        required property bool placeholder
-                        required property int drawOrder
-                        readonly property int duration: controller.cardAnimationDuration
 
                         objectName: placeholder ? "placeholder" : "staticCard"
-                        x: boxX
-                        y: boxY
-                        width: boxWidth
-                        height: boxHeight
-                        z: drawOrder
 
-                        Behavior on x {
-                            NumberAnimation {
-                                duration: staticSlot.duration
-                                easing.type: Easing.InOutQuad
-                            }
-                        }
-                        Behavior on y {
-                            NumberAnimation {
-                                duration: staticSlot.duration
-                                easing.type: Easing.InOutQuad
-                            }
-                        }
-                        Behavior on width {
-                            NumberAnimation {
-                                duration: staticSlot.duration
-                                easing.type: Easing.InOutQuad
-                            }
-                        }
-                        Behavior on height {
-                            NumberAnimation {
-                                duration: staticSlot.duration
-                                easing.type: Easing.InOutQuad
-                            }
-                        }
+                        CardMotion on x {}
+                        CardMotion on y {}
+                        CardMotion on width {}
+                        CardMotion on height {}
 
                         Item {
                             objectName: "cardFade"
@@ -120,80 +123,43 @@ Item {
                             opacity: staticSlot.appearing || staticSlot.leaving ? 0 : 1
                             scale: staticSlot.appearing || staticSlot.leaving ? 0.95 : 1
 
-                            Behavior on opacity {
-                                NumberAnimation {
-                                    duration: staticSlot.duration
-                                    easing.type: Easing.InOutQuad
-                                }
-                            }
-                            Behavior on scale {
-                                NumberAnimation {
-                                    duration: staticSlot.duration
-                                    easing.type: Easing.InOutQuad
-                                }
-                            }
+                            CardMotion on opacity {}
+                            CardMotion on scale {}
 
-                            WidgetQueueOrderCard {
-                                objectName: "orderCard"
+                            ColumnCard {
                                 visible: !staticSlot.placeholder
                                 anchors.left: parent.left
                                 anchors.bottom: parent.bottom
                                 order: staticSlot.order
-                                textColor: root.textColor
                                 maxWidth: staticSlot.slotWidth
-                                styled: root.styled
-                                cardColor: root.cardColor
-                                scaleFactor: root.scaleFactor
                             }
                         }
                     }
-                    // qmllint enable unqualified type
                 }
 
                 Repeater {
                     model: controller.pageCards
 
-                    // qmllint disable unqualified
-                    Item {
+                    CardSlot {
                         id: pageSlot
-                        required property string key
-                        required property var order
-                        required property real boxX
-                        required property real boxY
-                        required property real boxWidth
-                        required property real boxHeight
-                        required property real slotWidth
-                        required property bool placeholder
                         required property bool fadeIn
-                        required property int drawOrder
 
                         objectName: placeholder ? "placeholder" : "pageCard"
-                        x: boxX
-                        y: boxY
-                        width: boxWidth
-                        height: boxHeight
-                        z: drawOrder
 
                         FadeInOrderCard {
                             objectName: "cardFade"
                             visible: !pageSlot.placeholder
                             anchors.left: parent.left
                             anchors.bottom: parent.bottom
-                            duration: controller.fadeInDuration
+                            duration: controller.fadeInDuration // qmllint disable unqualified
                             animateIn: pageSlot.fadeIn
 
-                            WidgetQueueOrderCard {
-                                objectName: "orderCard"
+                            ColumnCard {
                                 order: pageSlot.order
-                                textColor: root.textColor
                                 maxWidth: pageSlot.slotWidth
-                                styled: root.styled
-                                cardColor: root.cardColor
-                                scaleFactor: root.scaleFactor
                             }
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
         }

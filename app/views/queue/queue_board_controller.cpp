@@ -47,9 +47,8 @@ QueueBoardController::QueueBoardController(QQuickItem *parent)
 {
     updatePresentations();
     // Pictures and icons downloaded later show when the cache has them.
-    if (ServiceRegistry::instance().isRegistered<ServiceIconCache>())
-        connect(inject<ServiceIconCache>().get(), &ServiceUrlDiskCache::changed, this,
-            &QueueBoardController::updatePresentations);
+    connect(inject<ServiceIconCache>().get(), &ServiceUrlDiskCache::changed, this,
+        &QueueBoardController::updatePresentations);
 }
 
 QueueBoardController::~QueueBoardController()
@@ -207,12 +206,10 @@ void QueueBoardController::updatePresentations()
         block(&EqQueueBlocks::inProgress), QueueColumnStatus::inWork);
     m_readyPresentation
         = EqVisualThemeMapper::present(block(&EqQueueBlocks::ready), QueueColumnStatus::ready);
-    if (ServiceRegistry::instance().isRegistered<ServiceIconCache>()) {
-        const auto cache = inject<ServiceIconCache>();
-        const auto pathFor = [cache](const QString &address) { return cache->pathFor(address); };
-        m_inWorkPresentation.style = m_inWorkPresentation.style.withCachedPaths(pathFor);
-        m_readyPresentation.style = m_readyPresentation.style.withCachedPaths(pathFor);
-    }
+    const auto cache = inject<ServiceIconCache>();
+    const auto pathFor = [cache](const QString &address) { return cache->pathFor(address); };
+    m_inWorkPresentation.style = m_inWorkPresentation.style.withCachedPaths(pathFor);
+    m_readyPresentation.style = m_readyPresentation.style.withCachedPaths(pathFor);
     emit themeChanged();
 }
 

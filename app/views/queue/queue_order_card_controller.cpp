@@ -65,13 +65,10 @@ QueueOrderCardController::QueueOrderCardController(QQuickItem *parent)
     connect(&m_markerAnim, &QAbstractAnimation::finished, this,
         &QueueOrderCardController::onMarkerFinished);
 
-    auto &registry = ServiceRegistry::instance();
-    if (registry.isRegistered<ServiceIconCache>())
-        connect(inject<ServiceIconCache>().get(), &ServiceUrlDiskCache::changed, this,
-            &QueueOrderCardController::refreshMarkerIcon);
-    if (registry.isRegistered<ServiceEqContext>())
-        connect(inject<ServiceEqContext>().get(), &ServiceEqContext::changed, this,
-            &QueueOrderCardController::rebuild);
+    connect(inject<ServiceIconCache>().get(), &ServiceUrlDiskCache::changed, this,
+        &QueueOrderCardController::refreshMarkerIcon);
+    connect(inject<ServiceEqContext>().get(), &ServiceEqContext::changed, this,
+        &QueueOrderCardController::rebuild);
     rebuild();
 }
 
@@ -384,12 +381,9 @@ void QueueOrderCardController::rebuild()
     input.inFlight = m_inFlight;
     input.frame = m_frame;
     input.marker = std::clamp(m_marker, 0.0, 1.0);
-    input.fontFamily = ServiceEqContext::defaultOrderFontFamily;
-    if (ServiceRegistry::instance().isRegistered<ServiceEqContext>()) {
-        const auto context = inject<ServiceEqContext>();
-        input.fontFamily = context->orderFontFamily();
-        input.fontUrl = context->orderFontUrl();
-    }
+    const auto context = inject<ServiceEqContext>();
+    input.fontFamily = context->orderFontFamily();
+    input.fontUrl = context->orderFontUrl();
     m_geometry = QueueOrderCardGeometry::build(input);
 
     QStringList characters;
@@ -422,7 +416,7 @@ QueueOrderCardController::MarkerIcon QueueOrderCardController::resolveMarkerIcon
     if (!tag)
         return {};
     std::optional<QString> file;
-    if (hasText(tag->iconUrl) && ServiceRegistry::instance().isRegistered<ServiceIconCache>()) {
+    if (hasText(tag->iconUrl)) {
         const auto cached = inject<ServiceIconCache>()->pathFor(*tag->iconUrl);
         if (fileExists(cached))
             file = cached;

@@ -109,7 +109,7 @@ QueueOrderCardGeometry QueueOrderCardGeometry::build(const Input &input)
     const double guestChrome = (guestDesignGap + separatorDesignWidth + guestDesignGap) * s;
     if (input.order.guestName && !input.order.guestName->isEmpty()) {
         g.guestMaxWidth = within(g.contentRoom - g.parametersWidth - guestChrome, g.contentRoom);
-        const GuestNameDisplay fitted = ServiceQueueLayout().resolveGuestName(
+        const GuestNameDisplay fitted = ServiceQueueLayout::resolveGuestName(
             *input.order.guestName, g.style, g.guestMaxWidth);
         g.guestText = fitted.text.value_or(QString());
         if (!g.guestText.isEmpty())

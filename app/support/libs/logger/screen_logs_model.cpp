@@ -17,9 +17,7 @@ ScreenLogsModel::ScreenLogsModel(QObject *parent)
 
 void ScreenLogsModel::reload()
 {
-    auto &registry = ServiceRegistry::instance();
-    if (registry.isRegistered<LimitedConsoleOutput>())
-        load(*registry.get<LimitedConsoleOutput>());
+    load(*inject<LimitedConsoleOutput>());
 }
 
 void ScreenLogsModel::load(const LimitedConsoleOutput &output)
@@ -194,8 +192,7 @@ void ScreenLogsModel::copy(int row)
     if (text.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(text);
-    if (ServiceRegistry::instance().isRegistered<ToolsFlushbar>())
-        inject<ToolsFlushbar>()->showMessage();
+    inject<ToolsFlushbar>()->showMessage();
 }
 
 void ScreenLogsModel::share(int row, QWindow *window)

@@ -117,7 +117,7 @@ protected:
     virtual void displayError(const std::optional<QString> &text)
     {
         m_errorDisplayed = true;
-        if (text && ServiceRegistry::instance().isRegistered<ToolsFlushbar>())
+        if (text)
             inject<ToolsFlushbar>()->showError(*text);
     }
 
@@ -152,7 +152,7 @@ protected:
 
     void hideProgress()
     {
-        if (m_progressKey && ServiceRegistry::instance().isRegistered<ToolsProgressIndicator>())
+        if (m_progressKey)
             inject<ToolsProgressIndicator>()->hide(*m_progressKey);
         m_progressKey.reset();
     }
@@ -194,7 +194,7 @@ private:
     void showProgress()
     {
         hideProgress();
-        if (!m_showProgress || !ServiceRegistry::instance().isRegistered<ToolsProgressIndicator>())
+        if (!m_showProgress)
             return;
         // The overlay may outlive this request by its hide delay.
         m_progressKey = inject<ToolsProgressIndicator>()->show(

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "services/chime/service_ready_chime.h"
+#include "services/layout/service_queue_layout.h"
+#include "services/service_eq_context.h"
+#include "services/service_url_disk_cache.h"
+#include "support/app/service_registry.h"
+
+#include <QString>
+
+#include <memory>
+
+// Registers the services that the board's views look up beside the clock
+// and the carousel ticker, which a test sets to its own: the queue store,
+// empty until the test fills it, the queue layout engine, and the icon
+// cache in a folder of its own under `mediaFolder` (a cache's sync deletes
+// what it does not know there), and the order-ready chime, off, on the
+// test's clock, as the preview does.
+inline void registerViewServices(const QString &mediaFolder)
+{
+    auto &registry = ServiceRegistry::instance();
+    registry.registerLazySingleton<ServiceEqContext>(
+        [] { return std::make_shared<ServiceEqContext>(); });
+    registry.registerLazySingleton<ServiceQueueLayout>(
+        [] { return std::make_shared<ServiceQueueLayout>(); });
+    registry.registerLazySingleton<ServiceReadyChime>(
+        [] { return std::make_shared<ServiceReadyChime>(false, std::nullopt, inject<Clock>()); });
+    const QString icons = mediaFolder + QStringLiteral("/icons");
+    registry.registerLazySingleton<ServiceIconCache>(
+        [icons] { return std::make_shared<ServiceIconCache>([icons] { return icons; }); });
+}
