@@ -2,9 +2,9 @@
 // the first queue, the self-ping through the broker, and recovery from a
 // broker outage and from a terminals service that fails or hangs.
 
-#include "linked_board.h"
 #include "configs/app_config.h"
 #include "document_support.h"
+#include "linked_board.h"
 #include "models/root_payload.h"
 #include "rabbit_broker.h"
 #include "services/link/service_connection_health.h"
@@ -94,6 +94,31 @@ private:
         terminals->startPingTimer();
         timing.interval = 1h;
         terminals->setPingTiming(timing);
+    }
+
+    // Whether the timer of fireOnePing has fired. A queue that reaches the
+    // board late (a loaded machine) restarts the timer at the hour before it
+    // fires: then, unless a ping has reached the sim, it is fired anew.
+    bool pingFired()
+    {
+        const auto terminals = inject<ServiceTerminals>();
+        if (!terminals->isPingTimerActive())
+            return true;
+        if (terminals->pingTimerInterval() > 100ms) {
+            if (pingTaskCreated())
+                return true; // it fired, and its ping is over already
+            fireOnePing();
+        }
+        return false;
+    }
+
+    bool pingTaskCreated()
+    {
+        for (const QJsonValue &task : m_sim->tasks()) {
+            if (task[u"method"_s].toString() == u"electronic_queue_ping"_s)
+                return true;
+        }
+        return false;
     }
 
     static QJsonObject confirmationFails()
@@ -279,7 +304,7 @@ private slots:
         }
         summary(); // a window of this ping's own
         fireOnePing();
-        QVERIFY(QTest::qWaitFor([&] { return !terminals->isPingTimerActive(); }, longWait));
+        QVERIFY(QTest::qWaitFor([&] { return pingFired(); }, longWait));
         if (during == u"queue update"_s) {
             QVERIFY(QTest::qWaitFor(
                 [&] { return terminals->inflightSelfPingTaskId().has_value(); }, longWait));
@@ -336,8 +361,9 @@ private slots:
         fireOnePing();
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return started.isEmpty() ? terminals->inflightSelfPingTaskId().has_value()
-                                         : logged(started);
+                return pingFired()
+                    && (started.isEmpty() ? terminals->inflightSelfPingTaskId().has_value()
+                                          : logged(started));
             },
             longWait));
 
