@@ -6,70 +6,20 @@
 #include "services/eq_static_config_parser.h"
 #include "services/link/service_connection_health.h"
 #include "services/queue_order_mapping.h"
-#include "services/service_banner_catalog.h"
 #include "services/service_payloads.h"
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 #include "support/tools/tools_app_window.h"
-#include "tools/banner_tools.h"
 #include "tools/tools_order_number_metrics.h"
 #include "tools/tools_queue_color.h"
 
-#include <QCoro/QCoroSignal>
-#include <QFile>
-#include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The fields of a log line: " name[value]" each, null for absent values.
-class Fields
-{
-public:
-    Fields &add(const char *name, const std::optional<QString> &value)
-    {
-        m_text += u' ' + QLatin1StringView(name) + u'[' + value.value_or(u"null"_s) + u']';
-        return *this;
-    }
-    Fields &add(const char *name, const QString &value)
-    {
-        return add(name, std::optional<QString>(value));
-    }
-    Fields &add(const char *name, const char *value) { return add(name, QString::fromUtf8(value)); }
-    Fields &add(const char *name, bool value) { return add(name, value ? u"true"_s : u"false"_s); }
-    Fields &add(const char *name, const std::optional<bool> &value)
-    {
-        return value ? add(name, *value) : add(name, std::optional<QString>());
-    }
-    Fields &add(const char *name, qint64 value) { return add(name, QString::number(value)); }
-    Fields &add(const char *name, const std::optional<std::int64_t> &value)
-    {
-        return add(name, value ? std::optional(QString::number(*value)) : std::nullopt);
-    }
-    Fields &add(const char *name, const std::optional<QDateTime> &value)
-    {
-        return add(name, value ? std::optional(value->toString(Qt::ISODateWithMs)) : std::nullopt);
-    }
-    Fields &add(const char *name, const QStringList &values)
-    {
-        return add(name, values.join(u", "_s));
-    }
-
-    const QString &text() const { return m_text; }
-
-private:
-    QString m_text;
-};
-
-QString line(const QString &head, const Fields &fields)
-{
-    return head + fields.text();
-}
 
 // The latest status change over both lists, the first one found among equals.
 std::optional<QDateTime> queueFreshness(const ElectronicQueueDynamicContext &context)
@@ -82,23 +32,6 @@ std::optional<QDateTime> queueFreshness(const ElectronicQueueDynamicContext &con
         }
     }
     return latest;
-}
-
-std::optional<QString> cachedIconPath(const QString &address)
-{
-    const auto cache = injectIfRegistered<ServiceIconCache>();
-    return cache ? cache->pathFor(address) : std::nullopt;
-}
-
-// Qt knows a font by the family written inside its file, which need not be
-// the name the configuration gives it; the configured name becomes an alias
-// of the registered families so that the cards find the font by it.
-void aliasConfiguredFamily(const QString &configured, const QStringList &registered)
-{
-    if (registered.contains(configured, Qt::CaseInsensitive))
-        return;
-    QFont::removeSubstitutions(configured);
-    QFont::insertSubstitutions(configured, registered);
 }
 
 } // namespace
@@ -117,8 +50,8 @@ QCoro::Task<> ServiceEqContext::applyDynamicContext(
     if (context.generation && context.version) {
         if (const auto last = m_lastVersions.value(terminalId)) {
             if (last->first == *context.generation && *context.version <= last->second) {
-                logI(line(u"eq_update_context: устаревшая версия — игнор"_s,
-                    Fields()
+                logI(logLine(u"eq_update_context: устаревшая версия — игнор"_s,
+                    LogFields()
                         .add("terminalId", terminalId)
                         .add("generation", context.generation)
                         .add("version", context.version)
@@ -127,8 +60,8 @@ QCoro::Task<> ServiceEqContext::applyDynamicContext(
             }
             if (last->first != *context.generation && lastFreshness && freshness
                 && *freshness < *lastFreshness) {
-                logI(line(u"eq_update_context: устаревшее поколение — игнор"_s,
-                    Fields()
+                logI(logLine(u"eq_update_context: устаревшее поколение — игнор"_s,
+                    LogFields()
                         .add("terminalId", terminalId)
                         .add("generation", context.generation)
                         .add("version", context.version)
@@ -156,8 +89,8 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
     const QString terminalId = context.terminalId;
     const std::optional<QString> cachedHash = m_staticHashes.value(terminalId);
     const bool shouldPullStatic = !cachedHash || *cachedHash != context.staticContextHash;
-    logI(line(u"eq_update_context: проверка staticContextHash"_s,
-        Fields()
+    logI(logLine(u"eq_update_context: проверка staticContextHash"_s,
+        LogFields()
             .add("terminalId", terminalId)
             .add("componentKey", context.componentKey)
             .add("cachedHash", cachedHash)
@@ -166,9 +99,9 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
             .add("shouldPullStatic", shouldPullStatic)));
 
     if (shouldPullStatic) {
-        logI(line(u"eq_update_context: запрашиваем статику плагина — "_s
+        logI(logLine(u"eq_update_context: запрашиваем статику плагина — "_s
                 + (cachedHash ? u"хеш изменился"_s : u"хеш отсутствует в кэше"_s),
-            Fields()
+            LogFields()
                 .add("terminalId", terminalId)
                 .add("componentKey", context.componentKey)
                 .add("newHash", context.staticContextHash)));
@@ -179,8 +112,8 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
             co_await std::move(pull);
             if (!self)
                 co_return;
-            logI(line(u"eq_update_context: pull статики плагина завершён"_s,
-                Fields()
+            logI(logLine(u"eq_update_context: pull статики плагина завершён"_s,
+                LogFields()
                     .add("terminalId", terminalId)
                     .add("storedHash", m_staticHashes.value(terminalId))
                     .add("hasPluginStatic", m_pluginStatics.contains(terminalId))));
@@ -189,15 +122,15 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
         }
         if (failure)
             logE(
-                line(
+                logLine(
                     u"eq_update_context: pull статики плагина не удался, применяем только очередь"_s,
-                    Fields()
+                    LogFields()
                         .add("terminalId", terminalId)
                         .add("incomingHash", context.staticContextHash)),
                 *failure);
     } else {
-        logI(line(u"eq_update_context: статика плагина актуальна, pull не нужен"_s,
-            Fields().add("terminalId", terminalId).add("hash", context.staticContextHash)));
+        logI(logLine(u"eq_update_context: статика плагина актуальна, pull не нужен"_s,
+            LogFields().add("terminalId", terminalId).add("hash", context.staticContextHash)));
     }
 
     if (!self)
@@ -205,16 +138,16 @@ QCoro::Task<> ServiceEqContext::commitDynamicContext(
     // Contexts of one terminal overlap while they pull; a newer one (or a
     // reset) may have committed meanwhile, and its queue must stay.
     if (!isNewestCommit(terminalId, ticket)) {
-        logI(line(u"eq_update_context: принят более новый контекст — очередь не применяется"_s,
-            Fields()
+        logI(logLine(u"eq_update_context: принят более новый контекст — очередь не применяется"_s,
+            LogFields()
                 .add("terminalId", terminalId)
                 .add("generation", context.generation)
                 .add("version", context.version)));
         co_return;
     }
     m_snapshots.insert(terminalId, Snapshot { context.queue.inProgress, context.queue.ready });
-    logI(line(u"eq_update_context: очередь применена"_s,
-        Fields()
+    logI(logLine(u"eq_update_context: очередь применена"_s,
+        LogFields()
             .add("terminalId", terminalId)
             .add("inProgress", qint64(context.queue.inProgress.size()))
             .add("ready", qint64(context.queue.ready.size()))));
@@ -230,8 +163,8 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
 {
     QPointer<ServiceEqContext> self(this);
     const quint64 epoch = m_epoch;
-    logI(line(u"pull static: старт getTerminal (plugin)"_s,
-        Fields()
+    logI(logLine(u"pull static: старт getTerminal (plugin)"_s,
+        LogFields()
             .add("terminalId", terminalId)
             .add("componentKey", componentKey)
             .add("expectedHash", expectedHash)));
@@ -241,8 +174,8 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
     if (!self)
         co_return;
     if (epoch != m_epoch || (commitTicket && !isNewestCommit(terminalId, *commitTicket))) {
-        logI(line(u"pull static: ответ устарел — не сохраняем"_s,
-            Fields()
+        logI(logLine(u"pull static: ответ устарел — не сохраняем"_s,
+            LogFields()
                 .add("terminalId", terminalId)
                 .add("componentKey", componentKey)
                 .add("expectedHash", expectedHash)));
@@ -256,8 +189,8 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
             error = result.errorNetwork->message();
         else if (result.errorUnknown)
             error = *result.errorUnknown;
-        logE(line(u"pull static: HTTP ошибка"_s,
-                 Fields()
+        logE(logLine(u"pull static: HTTP ошибка"_s,
+                 LogFields()
                      .add("terminalId", terminalId)
                      .add("componentKey", componentKey)
                      .add("expectedHash", expectedHash)),
@@ -268,23 +201,23 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
     QStringList keys;
     for (const TerminalComponentConfig &config : result.data->configs)
         keys << config.key;
-    logI(line(u"pull static: ответ getTerminal"_s,
-        Fields()
+    logI(logLine(u"pull static: ответ getTerminal"_s,
+        LogFields()
             .add("terminalId", terminalId)
             .add("configsCount", qint64(keys.size()))
             .add("configKeys", keys)));
     const auto found = std::find_if(result.data->configs.begin(), result.data->configs.end(),
         [&](const TerminalComponentConfig &config) { return config.key == componentKey; });
     if (found == result.data->configs.end()) {
-        logE(line(u"Конфиг плагина не найден"_s,
-            Fields()
+        logE(logLine(u"Конфиг плагина не найден"_s,
+            LogFields()
                 .add("terminalId", terminalId)
                 .add("componentKey", componentKey)
                 .add("availableKeys", keys)));
         co_return;
     }
-    logI(line(u"pull static: конфиг плагина найден"_s,
-        Fields()
+    logI(logLine(u"pull static: конфиг плагина найден"_s,
+        LogFields()
             .add("terminalId", terminalId)
             .add("componentKey", componentKey)
             .add("updatedAt", found->updatedAt)));
@@ -302,8 +235,8 @@ void ServiceEqContext::storePluginStatic(const QString &terminalId, const QStrin
         const Json section = EqStaticConfigParser::extractEqSection(data);
         for (const auto &[key, value] : section.items())
             sectionKeys << toQString(key);
-        logI(line(u"pull static: разбор секции"_s,
-            Fields()
+        logI(logLine(u"pull static: разбор секции"_s,
+            LogFields()
                 .add("terminalId", terminalId)
                 .add("hasElectronicQueueSection", hasSection)
                 .add("sectionKeys", sectionKeys)));
@@ -314,8 +247,8 @@ void ServiceEqContext::storePluginStatic(const QString &terminalId, const QStrin
         if (expectedHash && !expectedHash->isEmpty())
             m_staticHashes.insert(terminalId, *expectedHash);
         const bool usableVisual = EqStaticConfigParser::hasUsableVisual(config);
-        logI(line(u"pull static: статика плагина сохранена"_s,
-            Fields()
+        logI(logLine(u"pull static: статика плагина сохранена"_s,
+            LogFields()
                 .add("terminalId", terminalId)
                 .add("storedHash", m_staticHashes.value(terminalId))
                 .add("configured", EqStaticConfigParser::hasConfiguredPluginContent(config))
@@ -327,12 +260,12 @@ void ServiceEqContext::storePluginStatic(const QString &terminalId, const QStrin
                     config.orderCard ? std::optional(config.orderCard->showOrderSource)
                                      : std::nullopt)));
         if (hasSection && !usableVisual)
-            logI(line(u"pull static: visual.queueBlocks пустой — будет дефолтный вид"_s,
-                Fields().add("terminalId", terminalId)));
+            logI(logLine(u"pull static: visual.queueBlocks пустой — будет дефолтный вид"_s,
+                LogFields().add("terminalId", terminalId)));
         startMediaSync();
     } catch (const DocumentError &error) {
-        logE(line(u"pull static: ошибка разбора конфига плагина"_s,
-                 Fields().add("terminalId", terminalId).add("componentKey", componentKey)),
+        logE(logLine(u"pull static: ошибка разбора конфига плагина"_s,
+                 LogFields().add("terminalId", terminalId).add("componentKey", componentKey)),
             error);
     }
 }
@@ -340,22 +273,24 @@ void ServiceEqContext::storePluginStatic(const QString &terminalId, const QStrin
 QCoro::Task<> ServiceEqContext::pullEarlyStatic(QString componentKey, QString terminalId)
 {
     if (terminalId.isEmpty() || componentKey.isEmpty()) {
-        logI(line(u"pullEarlyStatic: пропуск — пустые параметры"_s,
-            Fields().add("terminalId", terminalId).add("componentKey", componentKey)));
+        logI(logLine(u"pullEarlyStatic: пропуск — пустые параметры"_s,
+            LogFields().add("terminalId", terminalId).add("componentKey", componentKey)));
         co_return;
     }
     if (m_pluginStatics.contains(terminalId)) {
-        logI(line(u"pullEarlyStatic: статика плагина уже в кэше, пропуск"_s,
-            Fields().add("terminalId", terminalId).add("hash", m_staticHashes.value(terminalId))));
+        logI(logLine(u"pullEarlyStatic: статика плагина уже в кэше, пропуск"_s,
+            LogFields()
+                .add("terminalId", terminalId)
+                .add("hash", m_staticHashes.value(terminalId))));
         co_return;
     }
-    logI(line(u"pullEarlyStatic: запрашиваем раннюю статику плагина"_s,
-        Fields().add("terminalId", terminalId).add("componentKey", componentKey)));
+    logI(logLine(u"pullEarlyStatic: запрашиваем раннюю статику плагина"_s,
+        LogFields().add("terminalId", terminalId).add("componentKey", componentKey)));
     std::optional<QString> failure;
     try {
         co_await pullStaticContext(componentKey, std::nullopt, terminalId);
-        logI(line(u"pullEarlyStatic: завершён"_s,
-            Fields()
+        logI(logLine(u"pullEarlyStatic: завершён"_s,
+            LogFields()
                 .add("terminalId", terminalId)
                 .add("hasPluginStatic", m_pluginStatics.contains(terminalId))));
         emit changed();
@@ -363,8 +298,8 @@ QCoro::Task<> ServiceEqContext::pullEarlyStatic(QString componentKey, QString te
         failure = QString::fromUtf8(error.what());
     }
     if (failure)
-        logE(line(u"pullEarlyStatic: не удалось получить статику плагина"_s,
-                 Fields().add("terminalId", terminalId).add("componentKey", componentKey)),
+        logE(logLine(u"pullEarlyStatic: не удалось получить статику плагина"_s,
+                 LogFields().add("terminalId", terminalId).add("componentKey", componentKey)),
             *failure);
 }
 
@@ -376,8 +311,8 @@ QCoro::Task<> ServiceEqContext::applyStaticConfig(Json data, QString terminalId)
     const auto screens = m_appStatic->resolvedScreens();
     const bool hasMarketing = m_appStatic->marketingActions && m_appStatic->marketingActions->items
         && !m_appStatic->marketingActions->items->isEmpty();
-    logI(line(u"applyStaticConfig: конфиг очереди применён"_s,
-        Fields()
+    logI(logLine(u"applyStaticConfig: конфиг очереди применён"_s,
+        LogFields()
             .add("terminalId", terminalId)
             .add("configured", EqStaticConfigParser::hasConfiguredAppContent(*m_appStatic))
             .add("screens", qint64(screens.size()))
@@ -387,169 +322,10 @@ QCoro::Task<> ServiceEqContext::applyStaticConfig(Json data, QString terminalId)
     emit changed();
 }
 
-void ServiceEqContext::startMediaSync()
+std::optional<QString> ServiceEqContext::cachedIconPath(const QString &address)
 {
-    // Started without waiting; the caches let the newest sync win.
-    syncBannerCache();
-    syncIconCache();
-}
-
-QCoro::Task<> ServiceEqContext::syncBannerCache()
-{
-    if (m_appStatic) {
-        const QStringList urls = m_appStatic->collectAllBannerUrls();
-        logI(line(u"banner cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
-        QPointer<ServiceEqContext> self(this);
-        const quint64 epoch = m_epoch;
-        auto sync = inject<ServiceBannerCache>()->sync(urls);
-        co_await std::move(sync);
-        if (!self || epoch != m_epoch)
-            co_return;
-    } else {
-        // Without a configuration the wanted set is unknown, not empty:
-        // syncing would delete every banner only to download them again.
-        logI(u"banner cache sync: skipped, no board configuration yet"_s);
-    }
-    startBannerCacheRetryTimer();
-}
-
-void ServiceEqContext::startBannerCacheRetryTimer()
-{
-    if (m_bannerCacheRetryTimer)
-        return;
-    m_bannerCacheRetryTimer = std::make_unique<QTimer>();
-    m_bannerCacheRetryTimer->setInterval(bannerCacheRetryInterval);
-    connect(m_bannerCacheRetryTimer.get(), &QTimer::timeout, this, [this] { syncBannerCache(); });
-    m_bannerCacheRetryTimer->start();
-}
-
-QCoro::Task<> ServiceEqContext::syncIconCache()
-{
-    // As for banners: no plug-in configuration yet means nothing is known.
-    if (m_pluginStatics.isEmpty()) {
-        logI(u"icon cache sync: skipped, no plug-in configuration yet"_s);
-        co_return;
-    }
-    QList<EqPluginStaticConfig> configs;
-    for (const QString &terminal : m_pluginStatics.keys())
-        configs << *m_pluginStatics.find(terminal);
-    const QStringList urls = collectStaticMediaUrls(configs);
-    logI(line(u"icon cache sync:"_s, Fields().add("urls", qint64(urls.size()))));
-    QPointer<ServiceEqContext> self(this);
-    const quint64 epoch = m_epoch;
-    auto sync = inject<ServiceIconCache>()->sync(urls);
-    co_await std::move(sync);
-    if (!self || epoch != m_epoch)
-        co_return;
-    loadConfigFonts();
-    emit changed();
-}
-
-void ServiceEqContext::loadConfigFonts()
-{
-    QSet<QString> met;
-    for (const QString &terminal : m_pluginStatics.keys()) {
-        const EqPluginStaticConfig &config = *m_pluginStatics.find(terminal);
-        for (const auto &font : { config.visual ? config.visual->font : std::nullopt,
-                 config.loyalty ? config.loyalty->font : std::nullopt }) {
-            if (!font)
-                continue;
-            const QString family = font->fontFamily.trimmed();
-            const QString url = font->url.trimmed();
-            if (family.isEmpty() || url.isEmpty() || met.contains(family)
-                || m_loadedFontFamilies.contains(family))
-                continue;
-            met.insert(family);
-            const auto path = cachedIconPath(url);
-            if (!path || !QFileInfo::exists(*path))
-                continue;
-            try {
-                QFile file(*path);
-                if (!file.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(file.errorString().toStdString());
-                const QByteArray bytes = file.readAll();
-                if (!BannerTools::looksLikeFontBytes(bytes)) {
-                    logE(line(u"config font skipped (not a font file)"_s,
-                        Fields()
-                            .add("family", family)
-                            .add("bytes", qint64(bytes.size()))
-                            .add("path", *path)));
-                    continue;
-                }
-                const int id = QFontDatabase::addApplicationFontFromData(bytes);
-                if (id < 0)
-                    throw std::runtime_error("the font could not be registered");
-                const QStringList registered = QFontDatabase::applicationFontFamilies(id);
-                if (registered.isEmpty())
-                    throw std::runtime_error("the font file names no family");
-                aliasConfiguredFamily(family, registered);
-                m_loadedFontFamilies.insert(family);
-                ToolsOrderNumberMetrics::clear();
-                logI(line(u"config font loaded"_s,
-                    Fields().add("family", family).add("registered", registered)));
-            } catch (const std::exception &error) {
-                logE(line(u"config font load failed"_s, Fields().add("family", family)), error);
-            }
-        }
-    }
-}
-
-QCoro::Task<> ServiceEqContext::ensureStartupMediaReady()
-{
-    logI(u"startup media: begin"_s);
-    QPointer<ServiceEqContext> self(this);
-    m_startupMediaSynced = false;
-    syncStartupMedia(++m_startupMediaRound);
-    if (!m_startupMediaSynced) {
-        const auto synced
-            = co_await qCoro(this, &ServiceEqContext::startupMediaSynced, m_startupMediaLimit);
-        if (!self)
-            co_return;
-        if (!synced)
-            logW(u"startup media: not all there after %1 s; the home screen opens with what is "
-                 "cached, the rest comes meanwhile"_s.arg(
-                     double(m_startupMediaLimit.count()) / 1000.0));
-    }
-    warmupBannerCatalog();
-    logI(u"startup media: ready"_s);
-}
-
-QCoro::Task<> ServiceEqContext::syncStartupMedia(quint64 round)
-{
-    QPointer<ServiceEqContext> self(this);
-    auto banners = syncBannerCache();
-    auto icons = syncIconCache();
-    co_await std::move(banners);
-    co_await std::move(icons);
-    // A newer start waits for its own round: this one's end says nothing of it.
-    if (!self || round != m_startupMediaRound)
-        co_return;
-    m_startupMediaSynced = true;
-    emit startupMediaSynced();
-}
-
-void ServiceEqContext::warmupBannerCatalog()
-{
-    if (!m_appStatic)
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto cache = inject<ServiceBannerCache>();
-    const auto catalog = inject<ServiceBannerCatalog>();
-    for (const EqScreenConfig &screen : m_appStatic->resolvedScreens()) {
-        QStringList addresses;
-        QHash<QString, bool> fullscreen;
-        for (const EqBannerItem &item : m_appStatic->bannerItemsForScreen(screen)) {
-            if (!item.isActiveAt(now))
-                continue;
-            addresses << item.url;
-            fullscreen.insert(item.url, item.fullscreen);
-        }
-        if (addresses.isEmpty())
-            continue;
-        catalog->creativesForCachedUrls(
-            [&](const QString &address) { return fullscreen.value(address, false); },
-            [&](const QString &address) { return cache->pathFor(address); }, addresses);
-    }
+    const auto cache = injectIfRegistered<ServiceIconCache>();
+    return cache ? cache->pathFor(address) : std::nullopt;
 }
 
 void ServiceEqContext::retainOnlyPluginTerminals(const QStringList &terminalIds)

@@ -94,6 +94,8 @@ private:
         QList<QueueOrderItem> ready;
     };
 
+    // The downloaded file of an icon's address, when the icon cache has it.
+    static std::optional<QString> cachedIconPath(const QString &address);
     QCoro::Task<> syncStartupMedia(quint64 round);
     QCoro::Task<> commitDynamicContext(
         ElectronicQueueDynamicContext context, bool markConnectionHealthy, quint64 ticket);
