@@ -26,6 +26,9 @@ private slots:
             << u"echo 'ERROR: no such task'; exit 1"_s << false << u"ERROR: no such task"_s;
         QTest::newRow("silent failure") << u"exit 4"_s << false << u"sh ended with code 4"_s;
         QTest::newRow("crash") << u"kill -SEGV $$"_s << false << u"sh crashed"_s;
+        QTest::newRow("a flood on standard error, cut")
+            << u"head -c 100000 /dev/zero | tr '\\0' x >&2; exit 1"_s << false
+            << QString(4096, u'x');
     }
 
     void whatARunComesTo()

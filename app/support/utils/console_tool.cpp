@@ -16,6 +16,8 @@ namespace {
 
 // A tool that has not finished by then is not going to.
 constexpr std::chrono::seconds toolTimeout { 60 };
+// The most of a tool's output kept for the error text.
+constexpr qsizetype errorTextLimit = 4096;
 
 // The text a console tool wrote. On Windows that is the OEM code page (866
 // on a Russian system), not the ANSI one fromLocal8Bit would assume.
@@ -59,10 +61,11 @@ QCoro::Task<ConsoleToolRun> runConsoleTool(QString tool, QStringList arguments)
         co_return ConsoleToolRun { false, process.errorString() };
     }
     const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    // Some tools say what went wrong on their standard output, some not at all.
-    QString errorText = consoleText(process.readAllStandardError()).trimmed();
+    // Some tools say what went wrong on their standard output, some not at
+    // all. What they say is cut to a log line's worth.
+    QString errorText = consoleText(process.readAllStandardError().left(errorTextLimit)).trimmed();
     if (errorText.isEmpty() && !succeeded)
-        errorText = consoleText(process.readAllStandardOutput()).trimmed();
+        errorText = consoleText(process.readAllStandardOutput().left(errorTextLimit)).trimmed();
     if (errorText.isEmpty() && !succeeded)
         errorText = process.exitStatus() == QProcess::NormalExit
             ? u"%1 ended with code %2"_s.arg(tool).arg(process.exitCode())
