@@ -2,6 +2,7 @@
 
 #include "models/json.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 #include "tools/url_file_extension.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -137,7 +138,8 @@ QCoro::Task<> ServiceUrlDiskCache::sync(QStringList addresses)
     }
     if (failure)
         logE(
-            m_logName + u": sync failed urls["_s + QString::number(wanted.size()) + u']', *failure);
+            logLine(m_logName + u": sync failed"_s, LogFields().add("urls", qint64(wanted.size()))),
+            *failure);
 }
 
 QCoro::Task<> ServiceUrlDiskCache::clear()
@@ -200,7 +202,7 @@ void ServiceUrlDiskCache::load()
         }
     }
     m_loaded = true;
-    logI(m_logName + u": loaded entries["_s + QString::number(m_index.size()) + u']');
+    logI(logLine(m_logName + u": loaded"_s, LogFields().add("entries", qint64(m_index.size()))));
 }
 
 bool ServiceUrlDiskCache::isInsideFolder(const QString &path) const
@@ -247,7 +249,7 @@ void ServiceUrlDiskCache::prune(const QStringList &wanted)
     }
 
     if (removed > 0) {
-        logI(m_logName + u": pruned urls["_s + QString::number(removed) + u']');
+        logI(logLine(m_logName + u": pruned"_s, LogFields().add("urls", qint64(removed))));
         writeIndex();
         emit changed();
     }
@@ -335,8 +337,8 @@ QCoro::Task<bool> ServiceUrlDiskCache::download(const QString &address)
         case GivenUp::writeFailed:
             throw std::runtime_error(describeWriteFailure(file).toStdString());
         case GivenUp::tooLarge:
-            throw std::runtime_error("larger than " + std::to_string(m_maxDownloadBytes)
-                + " bytes, given up");
+            throw std::runtime_error(
+                "larger than " + std::to_string(m_maxDownloadBytes) + " bytes, given up");
         case GivenUp::tooSlow:
             throw std::runtime_error("fewer than " + std::to_string(m_minimumProgressBytes)
                 + " bytes in " + std::to_string(m_progressWindow.count()) + " ms, given up");

@@ -1,6 +1,7 @@
 #include "amqp_service.h"
 
 #include "support/libs/async/timeout.h"
+#include "support/libs/logger/log_fields.h"
 #include "support/libs/logger/logged_error.h"
 
 #include <QLoggingCategory>
@@ -41,8 +42,8 @@ QCoro::Task<> AmqpService::connect()
     }
     if (epoch != m_clientEpoch) {
         // The client was replaced or closed while it connected; `client` may be gone.
-        const QString message = u"AMQP connect: сессия устарела до создания channel sessionId["_s
-            + QString::number(epoch) + u"] current["_s + QString::number(m_clientEpoch) + u']';
+        const QString message = logLine(u"AMQP connect: сессия устарела до создания channel"_s,
+            LogFields().add("sessionId", qint64(epoch)).add("current", qint64(m_clientEpoch)));
         handleError(epoch, message, false);
         throw std::runtime_error(message.toStdString());
     }

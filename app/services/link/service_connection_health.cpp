@@ -2,27 +2,13 @@
 
 #include "models/iso_date_time.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString timerCallbackSource = u"исключение_колбэка_таймера"_s;
-
-QString bracketed(const QString &label, const QString &value)
-{
-    return u' ' + label + u'[' + value + u']';
-}
-
-QString number(int value)
-{
-    return QString::number(value);
-}
-
-QString flag(bool value)
-{
-    return value ? u"true"_s : u"false"_s;
-}
 
 } // namespace
 
@@ -48,8 +34,8 @@ void ServiceConnectionHealth::init()
     connect(
         m_summaryTimer.get(), &QTimer::timeout, this, &ServiceConnectionHealth::logWindowSummary);
     m_summaryTimer->start(summaryPeriod);
-    logI(u"Мониторинг подключения запущен периодМинут["_s
-        + QString::number(summaryPeriod.count() / 60) + u']');
+    logI(logLine(u"Мониторинг подключения запущен"_s,
+        LogFields().add(u"периодМинут", qint64(summaryPeriod.count() / 60))));
 }
 
 void ServiceConnectionHealth::markRabbitConnected()
@@ -111,23 +97,26 @@ void ServiceConnectionHealth::markPingError(const QString &error)
     ++m_window.pingErrors;
     count(m_window.pingErrorBySource, timerCallbackSource);
     m_lastPingError = QDateTime::currentDateTime();
-    logE(u"Мониторинг подключения: ошибка ping источник["_s + timerCallbackSource + u"] ошибка["_s
-        + error + u']');
+    logE(logLine(u"Мониторинг подключения: ошибка ping"_s,
+        LogFields().add(u"источник", timerCallbackSource).add(u"ошибка", error)));
 }
 
 void ServiceConnectionHealth::markReconnectScheduled(
     int attempt, std::chrono::seconds delay, const QString &reason)
 {
     ++m_window.reconnectsScheduled;
-    logI(u"Мониторинг подключения: запланирован реконнект источник["_s + reason + u"] attempt["_s
-        + QString::number(attempt) + u"] delaySec["_s + QString::number(delay.count()) + u']');
+    logI(logLine(u"Мониторинг подключения: запланирован реконнект"_s,
+        LogFields()
+            .add(u"источник", reason)
+            .add("attempt", attempt)
+            .add("delaySec", qint64(delay.count()))));
 }
 
 void ServiceConnectionHealth::markReconnectFailed(const QString &error, const QString &reason)
 {
     ++m_window.reconnectFailures;
-    logE(u"Мониторинг подключения: ошибка полного реконнекта источник["_s + reason + u"] ошибка["_s
-        + error + u']');
+    logE(logLine(u"Мониторинг подключения: ошибка полного реконнекта"_s,
+        LogFields().add(u"источник", reason).add(u"ошибка", error)));
 }
 
 void ServiceConnectionHealth::setOfflineFallback(bool on)
@@ -148,29 +137,30 @@ void ServiceConnectionHealth::logWindowSummary()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 minutes = m_window.start.secsTo(now) / 60;
-    QString line = u"Сводка состояния подключения окноМинут["_s + QString::number(minutes) + u']';
-    line += bracketed(u"rabbitПодключенСейчас"_s, flag(m_rabbitConnected));
-    line += bracketed(u"rabbitПодключения"_s, number(m_window.rabbitConnections));
-    line += bracketed(u"rabbitОтключения"_s, number(m_window.rabbitDisconnections));
-    line += bracketed(u"rabbitОшибки"_s, number(m_window.rabbitErrors));
-    line += bracketed(u"rabbitСообщения"_s, number(m_window.rabbitMessages));
-    line += bracketed(u"обновленияКонтекста"_s, number(m_window.contextUpdates));
-    line += bracketed(u"ошибкиДекодированияRabbit"_s, number(m_window.decodeErrors));
-    line += bracketed(u"pingУспех"_s, number(m_window.pingSuccesses));
-    line += bracketed(u"pingОшибки"_s, number(m_window.pingErrors));
-    line += bracketed(u"reconnectОшибки"_s, number(m_window.reconnectFailures));
-    line += bracketed(u"reconnectЗапланировано"_s, number(m_window.reconnectsScheduled));
-    line += bracketed(u"offlineFallback"_s, flag(m_offlineFallback));
-    line += bracketed(u"игнорыПоПричинам"_s, mapText(m_window.ignoredByReason));
-    line += bracketed(u"pingУспехПоИсточнику"_s, mapText(m_window.pingSuccessBySource));
-    line += bracketed(u"pingОшибкиПоИсточнику"_s, mapText(m_window.pingErrorBySource));
-    line += bracketed(u"последнееПодключениеRabbit"_s, timeText(m_lastRabbitConnected));
-    line += bracketed(u"последнееОтключениеRabbit"_s, timeText(m_lastRabbitDisconnected));
-    line += bracketed(u"последняяОшибкаRabbit"_s, timeText(m_lastRabbitError));
-    line += bracketed(u"последнееОбновлениеКонтекста"_s, timeText(m_lastContextUpdate));
-    line += bracketed(u"последнийУспехPing"_s, timeText(m_lastPingSuccess));
-    line += bracketed(u"последняяОшибкаPing"_s, timeText(m_lastPingError));
-    logI(line);
+    logI(logLine(u"Сводка состояния подключения"_s,
+        LogFields()
+            .add(u"окноМинут", minutes)
+            .add(u"rabbitПодключенСейчас", m_rabbitConnected)
+            .add(u"rabbitПодключения", m_window.rabbitConnections)
+            .add(u"rabbitОтключения", m_window.rabbitDisconnections)
+            .add(u"rabbitОшибки", m_window.rabbitErrors)
+            .add(u"rabbitСообщения", m_window.rabbitMessages)
+            .add(u"обновленияКонтекста", m_window.contextUpdates)
+            .add(u"ошибкиДекодированияRabbit", m_window.decodeErrors)
+            .add(u"pingУспех", m_window.pingSuccesses)
+            .add(u"pingОшибки", m_window.pingErrors)
+            .add(u"reconnectОшибки", m_window.reconnectFailures)
+            .add(u"reconnectЗапланировано", m_window.reconnectsScheduled)
+            .add(u"offlineFallback", m_offlineFallback)
+            .add(u"игнорыПоПричинам", mapText(m_window.ignoredByReason))
+            .add(u"pingУспехПоИсточнику", mapText(m_window.pingSuccessBySource))
+            .add(u"pingОшибкиПоИсточнику", mapText(m_window.pingErrorBySource))
+            .add(u"последнееПодключениеRabbit", timeText(m_lastRabbitConnected))
+            .add(u"последнееОтключениеRabbit", timeText(m_lastRabbitDisconnected))
+            .add(u"последняяОшибкаRabbit", timeText(m_lastRabbitError))
+            .add(u"последнееОбновлениеКонтекста", timeText(m_lastContextUpdate))
+            .add(u"последнийУспехPing", timeText(m_lastPingSuccess))
+            .add(u"последняяОшибкаPing", timeText(m_lastPingError))));
 
     m_window = Window {};
     m_window.start = now;

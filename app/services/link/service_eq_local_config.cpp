@@ -9,6 +9,7 @@
 #include "services/service_eq_context.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 #include "support/tools/storage_keys.h"
 #include "support/tools/tools_storage.h"
 
@@ -63,7 +64,8 @@ void ServiceEqLocalConfig::loadFromStorage()
             logE(u"eq local config: ожидался JSON-объект"_s);
             return;
         }
-        logI(u"eq local config: загружен keys["_s + topLevelKeys(config) + u']');
+        logI(
+            logLine(u"eq local config: загружен"_s, LogFields().add("keys", topLevelKeys(config))));
         m_config = std::move(config);
     } catch (...) {
         logE(u"eq local config: ошибка загрузки"_s, LoggedError::fromCurrentException());
@@ -93,7 +95,8 @@ QCoro::Task<> ServiceEqLocalConfig::saveAndApply(Json config, QString terminalId
         EqStaticConfigParser::parseApp(config);
         persistRaw(config);
         co_await inject<ServiceEqContext>()->applyStaticConfig(config, terminalId);
-        logI(u"eq local config: сохранён и применён terminalId["_s + terminalId + u']');
+        logI(logLine(
+            u"eq local config: сохранён и применён"_s, LogFields().add("terminalId", terminalId)));
     } catch (...) {
         failure = std::current_exception();
         logE(u"eq local config: ошибка saveAndApply"_s, LoggedError::fromCurrentException());
@@ -106,7 +109,7 @@ void ServiceEqLocalConfig::persistRaw(const Json &config)
 {
     m_config = config;
     inject<ToolsStorage>()->putString(StorageKeys::eqConfig, toQString(config.dump()));
-    logI(u"eq local config: persistRaw keys["_s + topLevelKeys(config) + u']');
+    logI(logLine(u"eq local config: persistRaw"_s, LogFields().add("keys", topLevelKeys(config))));
 }
 
 QCoro::Task<> ServiceEqLocalConfig::saveEditedConfig(Json config)
@@ -140,8 +143,11 @@ QCoro::Task<> ServiceEqLocalConfig::uploadLocalConfig()
     }
     const QString componentKey = inject<AppConfig>()->componentKey;
     const Json data = m_config.value_or(Json::object());
-    logI(u"eq local config: upload PUT configs terminalId["_s + terminalId + u"] key["_s
-        + componentKey + u"] dataKeys["_s + topLevelKeys(data) + u']');
+    logI(logLine(u"eq local config: upload PUT configs"_s,
+        LogFields()
+            .add("terminalId", terminalId)
+            .add("key", componentKey)
+            .add("dataKeys", topLevelKeys(data))));
 
     TerminalComponentConfig config;
     config.terminalId = terminalId;

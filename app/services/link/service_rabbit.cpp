@@ -11,6 +11,7 @@
 #include "support/libs/async/timeout.h"
 #include "support/libs/debug/error_tracking.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -258,7 +259,7 @@ QCoro::Task<> ServiceRabbit::onMessage(QByteArray payload)
         const RabbitMessage message = RabbitMessage::fromJson(
             parseJsonDocument(std::string_view(payload.constData(), std::size_t(payload.size()))));
         if (!message.isPing())
-            logI(u"Rabbit raw["_s + maskedMessageText(payload) + u']');
+            logI(logLine(u"Rabbit"_s, LogFields().add("raw", maskedMessageText(payload))));
         if (!message.asksForLocalConfig()) {
             const auto terminals = inject<ServiceTerminals>();
             if (message.dataTerminalId() != terminals->terminalId()

@@ -12,6 +12,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -126,7 +127,7 @@ QCoro::Task<> ServiceTerminals::sendSelfPing(QString reason)
 {
     const quint64 generation = m_pingGeneration;
     const QString tag = u"sendSelfPing["_s + reason + u"]: "_s;
-    const QString generationText = u" generation["_s + QString::number(generation) + u']';
+    const LogFields generationField = LogFields().add("generation", qint64(generation));
 
     Completion<> body;
     settleWhenDone(sendSelfPingBody(generation, reason), body);
@@ -142,12 +143,12 @@ QCoro::Task<> ServiceTerminals::sendSelfPing(QString reason)
 
     if (!failure) {
         if (m_pingGeneration != generation)
-            logI(tag + u"результат проигнорирован (контекст обновлён)"_s + generationText);
+            logI(logLine(tag + u"результат проигнорирован (контекст обновлён)"_s, generationField));
         co_return;
     }
     if (!body.isCompleted()) { // the overall time-out
         if (m_pingGeneration != generation) {
-            logI(tag + u"timeout проигнорирован (контекст обновлён)"_s + generationText);
+            logI(logLine(tag + u"timeout проигнорирован (контекст обновлён)"_s, generationField));
             co_return;
         }
         const bool confirmed = m_inflightConfirmation && m_inflightConfirmation->isCompleted();
@@ -161,8 +162,8 @@ QCoro::Task<> ServiceTerminals::sendSelfPing(QString reason)
     }
     if (m_pingGeneration == generation)
         std::rethrow_exception(failureException);
-    logI(tag + u"ошибка проигнорирована (контекст обновлён)"_s + generationText + u" error["_s
-        + *failure + u']');
+    logI(logLine(tag + u"ошибка проигнорирована (контекст обновлён)"_s,
+        LogFields(generationField).add("error", *failure)));
 }
 
 QCoro::Task<> ServiceTerminals::sendSelfPingBody(quint64 generation, QString reason)
@@ -178,8 +179,9 @@ QCoro::Task<> ServiceTerminals::sendSelfPingBody(quint64 generation, QString rea
         created.throwFailure(u"Failed create self-ping task"_s);
     const QString taskId = created.data->id;
     if (m_pingGeneration != generation) {
-        logI(u"sendSelfPing["_s + reason + u"]: create проигнорирован (контекст обновлён) taskId["_s
-            + taskId + u"] generation["_s + QString::number(generation) + u']');
+        logI(
+            logLine(u"sendSelfPing["_s + reason + u"]: create проигнорирован (контекст обновлён)"_s,
+                LogFields().add("taskId", taskId).add("generation", qint64(generation))));
         co_return;
     }
 
@@ -280,8 +282,8 @@ void ServiceTerminals::invalidateInflightSelfPing(const QString &reason)
     ++m_pingGeneration;
     if (!m_inflightTaskId)
         return;
-    logI(u"self-ping инвалидирован ["_s + reason + u"] generation["_s
-        + QString::number(m_pingGeneration) + u"] taskId["_s + *m_inflightTaskId + u']');
+    logI(logLine(u"self-ping инвалидирован ["_s + reason + u']',
+        LogFields().add("generation", qint64(m_pingGeneration)).add("taskId", *m_inflightTaskId)));
     m_inflightTaskId.reset();
     m_inflightConfirmation.reset();
 }

@@ -4,6 +4,7 @@
 #include "services/service_url_disk_cache.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 #include "views/foundation/clock.h"
 
 #include <algorithm>
@@ -179,8 +180,8 @@ void ServiceMarketingActions::checkRunAt(const QDateTime &localTime)
         if (media == ShowMedia::notCached)
             continue;
         m_firedRunAtKeys.insert(key);
-        logI(u"marketing runAt fired at "_s + timeText + u" item["_s + QString::number(index)
-            + u']');
+        logI(logLine(
+            u"marketing runAt fired at "_s + timeText, LogFields().add("item", qint64(index))));
         beginShow(item, true, int(index), localTime);
         return;
     }
@@ -247,9 +248,11 @@ void ServiceMarketingActions::beginShow(
     m_activeShow.emplace(item, at, at.addSecs(duration.count()), fromRunAt);
     if (!fromRunAt)
         m_lastShown.insert(index, at);
-    logI(u"marketing show start fromRunAt["_s + (fromRunAt ? u"true"_s : u"false"_s)
-        + u"] durationSec["_s + QString::number(duration.count()) + u"] banners["_s
-        + QString::number(item.bannerItems.size()) + u']');
+    logI(logLine(u"marketing show start"_s,
+        LogFields()
+            .add("fromRunAt", fromRunAt)
+            .add("durationSec", qint64(duration.count()))
+            .add("banners", qint64(item.bannerItems.size()))));
     // Armed before listeners hear of the show, so that whatever they do to
     // it (report a video, stop the service) comes after.
     m_showTimer.start(duration, [this, fromRunAt] { endShow(fromRunAt); });

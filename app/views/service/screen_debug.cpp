@@ -1,6 +1,7 @@
 #include "screen_debug.h"
 
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 #include "views/home/logical_screen_overlay.h"
 
 #include <QUrl>
@@ -9,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 void ScreenDebug::open(QQuickItem *context, int overlayScreenIndex)
 {
-    logI(u"Открытие сервисного меню экран["_s + QString::number(overlayScreenIndex) + u']');
+    logI(logLine(u"Открытие сервисного меню"_s, LogFields().add(u"экран", overlayScreenIndex)));
     emit openRequested(overlayScreenIndex);
     if (!context)
         return;

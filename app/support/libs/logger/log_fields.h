@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -14,38 +15,39 @@
 class LogFields
 {
 public:
-    LogFields &add(const char *name, const std::optional<QString> &value)
+    LogFields &add(QAnyStringView name, const std::optional<QString> &value)
     {
-        m_text += QLatin1Char(' ') + QLatin1StringView(name) + QLatin1Char('[')
+        m_text += QLatin1Char(' ') + name.toString() + QLatin1Char('[')
             + value.value_or(QStringLiteral("null")) + QLatin1Char(']');
         return *this;
     }
-    LogFields &add(const char *name, const QString &value)
+    LogFields &add(QAnyStringView name, const QString &value)
     {
         return add(name, std::optional<QString>(value));
     }
-    LogFields &add(const char *name, const char *value)
+    LogFields &add(QAnyStringView name, const char *value)
     {
         return add(name, QString::fromUtf8(value));
     }
-    LogFields &add(const char *name, bool value)
+    LogFields &add(QAnyStringView name, bool value)
     {
         return add(name, value ? QStringLiteral("true") : QStringLiteral("false"));
     }
-    LogFields &add(const char *name, const std::optional<bool> &value)
+    LogFields &add(QAnyStringView name, const std::optional<bool> &value)
     {
         return value ? add(name, *value) : add(name, std::optional<QString>());
     }
-    LogFields &add(const char *name, qint64 value) { return add(name, QString::number(value)); }
-    LogFields &add(const char *name, const std::optional<std::int64_t> &value)
+    LogFields &add(QAnyStringView name, int value) { return add(name, QString::number(value)); }
+    LogFields &add(QAnyStringView name, qint64 value) { return add(name, QString::number(value)); }
+    LogFields &add(QAnyStringView name, const std::optional<std::int64_t> &value)
     {
         return add(name, value ? std::optional(QString::number(*value)) : std::nullopt);
     }
-    LogFields &add(const char *name, const std::optional<QDateTime> &value)
+    LogFields &add(QAnyStringView name, const std::optional<QDateTime> &value)
     {
         return add(name, value ? std::optional(value->toString(Qt::ISODateWithMs)) : std::nullopt);
     }
-    LogFields &add(const char *name, const QStringList &values)
+    LogFields &add(QAnyStringView name, const QStringList &values)
     {
         return add(name, values.join(QStringLiteral(", ")));
     }

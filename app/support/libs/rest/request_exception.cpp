@@ -2,6 +2,7 @@
 
 #include "credential_mask.h"
 #include "models/document_error.h"
+#include "support/libs/logger/log_fields.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +16,8 @@ RequestException::RequestException(
 
 QString RequestException::toString() const
 {
-    return u"RequestException displayText["_s + m_displayText + u"] key["_s
-        + m_key.value_or(u"null"_s) + u']';
+    return logLine(
+        u"RequestException"_s, LogFields().add("displayText", m_displayText).add("key", m_key));
 }
 
 ApiUnknownError::ApiUnknownError(QString message)
