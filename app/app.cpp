@@ -71,9 +71,7 @@ QCoro::Task<> App::init(std::shared_ptr<AppConfig> config, Shell shell)
     if (shell == Shell::window)
         co_await setupLaunchAtStartup(); // a failure leaves only its log line
     _applySystemOverlayStyle();
-    co_await _initServices();
-    _initFullScreenSupport();
-    _setProgressOverlay();
+    _initServices();
 }
 
 QCoro::Task<> App::_logAppVersion()
@@ -149,7 +147,7 @@ void App::_applySystemOverlayStyle()
         SystemOverlayStyle::Brightness::Dark, SystemOverlayStyle::Brightness::Light });
 }
 
-QCoro::Task<> App::_initServices()
+void App::_initServices()
 {
     inject<ServiceAuth>()->init();
     inject<ServicePayloads>()->init();
@@ -157,20 +155,6 @@ QCoro::Task<> App::_initServices()
     inject<ServiceTerminals>()->init();
     inject<ServiceConnectionHealth>()->init();
     inject<ServiceFreedMemory>()->start();
-    co_return;
-}
-
-void App::_initFullScreenSupport()
-{
-    // Full screen is the host's kiosk mode, reached through the window
-    // channel that _initWindowChannel opened; there is nothing more to start.
-}
-
-void App::_setProgressOverlay()
-{
-    // The progress overlay (black at 40 % with a spinner) is drawn by
-    // WidgetAppOverlays.qml while ToolsProgressIndicator asks for it; there
-    // is nothing to set up before the screens.
 }
 
 void App::_initErrorTracking(const AppConfig &config)

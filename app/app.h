@@ -65,8 +65,6 @@ private:
     static void _setToastColours();
     static QCoro::Task<> _initWindowChannel();
     static void _applySystemOverlayStyle();
-    static QCoro::Task<> _initServices();
-    static void _initFullScreenSupport();
-    static void _setProgressOverlay();
+    static void _initServices();
     static void _initErrorTracking(const AppConfig &config);
 };

@@ -324,8 +324,7 @@ QCoro::Task<> ServiceEqContext::applyStaticConfig(Json data, QString terminalId)
 
 std::optional<QString> ServiceEqContext::cachedIconPath(const QString &address)
 {
-    const auto cache = injectIfRegistered<ServiceIconCache>();
-    return cache ? cache->pathFor(address) : std::nullopt;
+    return inject<ServiceIconCache>()->pathFor(address);
 }
 
 void ServiceEqContext::retainOnlyPluginTerminals(const QStringList &terminalIds)
@@ -352,8 +351,8 @@ void ServiceEqContext::retainOnlyPluginTerminals(const QStringList &terminalIds)
         m_lastFreshness.remove(terminal);
         m_newestCommits.remove(terminal);
     }
-    logI(u"eq_update_context: prune out-of-scope terminals removed["_s + removed.join(u", "_s)
-        + u"] keep["_s + keep.join(u", "_s) + u']');
+    logI(logLine(u"eq_update_context: prune out-of-scope terminals"_s,
+        LogFields().add("removed", removed).add("keep", keep)));
     emit changed();
 }
 
@@ -393,9 +392,8 @@ std::optional<EqPluginStaticConfig> ServiceEqContext::pluginStatic() const
 {
     if (m_pluginStatics.isEmpty())
         return std::nullopt;
-    if (const auto payloads = injectIfRegistered<ServicePayloads>();
-        payloads && payloads->payload()) {
-        const QString paired = payloads->payload()->payload.connection.terminalId.trimmed();
+    if (const auto &pairing = inject<ServicePayloads>()->payload()) {
+        const QString paired = pairing->payload.connection.terminalId.trimmed();
         if (!paired.isEmpty() && m_pluginStatics.contains(paired))
             return m_pluginStatics.value(paired);
     }

@@ -142,8 +142,7 @@ private slots:
 
     void theProgressOverlayShadesTheWindowWhileARequestRuns()
     {
-        auto progress = std::make_shared<ToolsProgressIndicator>();
-        ServiceRegistry::instance().registerSingleton<ToolsProgressIndicator>(progress);
+        const auto progress = inject<ToolsProgressIndicator>();
         QVERIFY(showMain({ 1920, 1080 }));
         QQuickItem *shade = shown(u"progressOverlay"_s);
         QVERIFY(shade && !shade->isVisible());

@@ -221,10 +221,8 @@ private slots:
         m_scope = std::make_unique<ViewRegistryScope>();
         m_dir = std::make_unique<QTemporaryDir>();
         // Notifications stay up until the clock is moved.
-        auto &registry = ServiceRegistry::instance();
-        registry.registerSingleton<Clock>(
+        ServiceRegistry::instance().registerSingleton<Clock>(
             std::make_shared<DrivenClock>(QDateTime(QDate(2026, 6, 10), QTime(9, 0))));
-        registry.registerSingleton<ToolsFlushbar>(std::make_shared<ToolsFlushbar>());
         // The log as the board would have written it: requests among the rest.
         logI(u"Request => [GET http://127.0.0.1/api/v1/terminals/t1] headers[] data[null]"_s);
         logI(u"Request <= [GET http://127.0.0.1/api/v1/terminals/t1] code[200] headers[] data[{}]"_s);

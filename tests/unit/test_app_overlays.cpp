@@ -5,6 +5,7 @@
 #include "support/tools/tools_progress_indicator.h"
 #include "test_support.h"
 #include "views/foundation/driven_clock.h"
+#include "views/service/alert_presenter.h"
 #include "views/service/app_overlays_controller.h"
 
 #include <QSignalSpy>
@@ -22,6 +23,7 @@ private:
     std::shared_ptr<DrivenClock> m_clock;
     std::shared_ptr<ToolsProgressIndicator> m_progress;
     std::shared_ptr<ToolsFlushbar> m_flushbar;
+    std::shared_ptr<AlertPresenter> m_alerts;
 
 private slots:
     void init()
@@ -34,13 +36,27 @@ private slots:
         registry.registerSingleton<ToolsProgressIndicator>(m_progress);
         m_flushbar = std::make_shared<ToolsFlushbar>();
         registry.registerSingleton<ToolsFlushbar>(m_flushbar);
+        m_alerts = std::make_shared<AlertPresenter>();
+        registry.registerSingleton<AlertPresenter>(m_alerts);
     }
     void cleanup()
     {
+        m_alerts.reset();
         m_flushbar.reset();
         m_progress.reset();
         m_clock.reset();
         m_scope.reset();
+    }
+
+    // Requests raise alerts only where a screen can draw them.
+    void alertsHaveAScreenWhileTheOverlaysLive()
+    {
+        QVERIFY(!m_alerts->hasScreen());
+        {
+            AppOverlaysController overlays;
+            QVERIFY(m_alerts->hasScreen());
+        }
+        QVERIFY(!m_alerts->hasScreen());
     }
 
     void twoRequestsShareOneOverlay()

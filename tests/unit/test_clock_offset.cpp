@@ -3,6 +3,7 @@
 
 #include "api/server_date_interceptor.h"
 #include "services/link/service_clock_offset.h"
+#include "support/tools/tools_app_window.h"
 #include "test_support.h"
 #include "views/foundation/driven_clock.h"
 #include "views/service/screen_debug_controller.h"
@@ -59,8 +60,8 @@ private slots:
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QList<int>>("messages");
         QTest::addColumn<int>("estimate");
-        QTest::newRow("a slow kiosk, no answer dated") << QList<int> {} << QList<int> { 600, 600 }
-                                                       << 600;
+        QTest::newRow("a slow kiosk, no answer dated")
+            << QList<int> {} << QList<int> { 600, 600 } << 600;
         QTest::newRow("a fast kiosk, no answer dated") << QList<int> {} << QList<int> { -600 } << 0;
         QTest::newRow("messages that waited in the broker")
             << QList<int> { 0 } << QList<int> { -300, -200 } << 0;
@@ -68,8 +69,8 @@ private slots:
             << QList<int> { 600 } << QList<int> { 599, 600 } << 600;
         QTest::newRow("a fast kiosk, said by both")
             << QList<int> { -600 } << QList<int> { -601 } << -600;
-        QTest::newRow("one message from the future") << QList<int> {} << QList<int> { 600, 901 }
-                                                     << 600;
+        QTest::newRow("one message from the future")
+            << QList<int> {} << QList<int> { 600, 901 } << 600;
         QTest::newRow("answers dated by a slower clock")
             << QList<int> { 0, 0 } << QList<int> { 600, 600, 600 } << 600;
     }
@@ -153,8 +154,10 @@ private slots:
     {
         QFETCH(int, offset);
         QFETCH(QString, line);
+        auto &registry = ServiceRegistry::instance();
         auto clock = std::make_shared<ServiceClockOffset>();
-        ServiceRegistry::instance().registerSingleton<ServiceClockOffset>(clock);
+        registry.registerSingleton<ServiceClockOffset>(clock);
+        registry.registerSingleton<ToolsAppWindow>(std::make_shared<ToolsAppWindow>());
         clock->noteServerTime(local.addSecs(offset), local);
         QCOMPARE(ScreenDebugController().clockLine(), line);
     }

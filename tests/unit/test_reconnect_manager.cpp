@@ -22,6 +22,7 @@ struct FakeLink
     int connects = 0;
     int finished = 0; // steps that ran to their end, timed out or not
     QList<bool> reconnectingFlags;
+    QStringList reports; // what the manager reported, a line each
     std::function<void()> duringConnect;
     std::function<double()> draw; // the manager's own random numbers when empty
 
@@ -45,6 +46,12 @@ struct FakeLink
             [this] { return paired; },
             [this](bool on) { reconnectingFlags << on; },
             draw,
+            [this](const QString &failure, const QString &reason) {
+                reports << u"failed[%1]: %2"_s.arg(reason, failure);
+            },
+            [this](int attempt, std::chrono::seconds delay, const QString &reason) {
+                reports << u"retry %1 in %2 s[%3]"_s.arg(attempt).arg(delay.count()).arg(reason);
+            },
         };
     }
 };
@@ -143,6 +150,9 @@ private slots:
         for (const QList<QVariant> &call : scheduled)
             delays << call.at(1).value<std::chrono::seconds>().count();
         QCOMPARE(delays, (QList<qint64> { 2, 4, 8, 16, 32, 60, 60 }));
+        QCOMPARE(link.reports.mid(0, 4),
+            (QStringList { u"failed[таймер]: connect refused"_s, u"retry 1 in 2 s[таймер]"_s,
+                u"failed[таймер]: connect refused"_s, u"retry 2 in 4 s[таймер]"_s }));
         // The middle draw: each retry at its step.
         QCOMPARE(scheduled.at(3).at(2).value<std::chrono::milliseconds>(), 16000ms);
         QVERIFY(manager.isRetryScheduled());

@@ -3,11 +3,13 @@
 #include "configs/app_config.h"
 #include "media_folder.h"
 #include "services/service_eq_context.h"
+#include "services/service_payloads.h"
 #include "services/service_url_disk_cache.h"
 #include "setup_board_view_di.h"
 #include "support/app/service_registry.h"
 #include "support/tools/host_window_channel.h"
 #include "support/tools/tools_app_window.h"
+#include "support/tools/tools_navigator.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -56,6 +58,11 @@ void registerServices(const QString &profile)
         [] { return std::make_shared<HostWindowChannel>(); });
     registry.registerLazySingleton<ToolsAppWindow>(
         [] { return std::make_shared<ToolsAppWindow>(); });
+    // Documents are shown as stored, for no pairing.
+    registry.registerLazySingleton<ServicePayloads>(
+        [] { return std::make_shared<ServicePayloads>(); });
+    registry.registerLazySingleton<ToolsNavigator>(
+        [] { return std::make_shared<ToolsNavigator>(); });
 }
 
 void storePluginConfig(

@@ -7,6 +7,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 
 #include <QRandomGenerator>
 
@@ -38,10 +39,20 @@ ServiceReconnectManager::~ServiceReconnectManager()
 ServiceReconnectManager::Steps ServiceReconnectManager::boardSteps()
 {
     return Steps {
-        [] { return inject<ServiceRabbit>()->stopListen(); },
-        []() -> QCoro::Task<> { co_await inject<ServiceTerminals>()->sendConnect(false); },
-        [] { return inject<ServicePayloads>()->payload().has_value(); },
-        [](bool reconnecting) { inject<ServiceRabbit>()->setReconnecting(reconnecting); },
+        .stopListen = [] { return inject<ServiceRabbit>()->stopListen(); },
+        .connect
+        = []() -> QCoro::Task<> { co_await inject<ServiceTerminals>()->sendConnect(false); },
+        .isPaired = [] { return inject<ServicePayloads>()->payload().has_value(); },
+        .setReconnecting
+        = [](bool reconnecting) { inject<ServiceRabbit>()->setReconnecting(reconnecting); },
+        .reportFailed =
+            [](const QString &failure, const QString &reason) {
+                inject<ServiceConnectionHealth>()->markReconnectFailed(failure, reason);
+            },
+        .reportScheduled =
+            [](int attempt, std::chrono::seconds delay, const QString &reason) {
+                inject<ServiceConnectionHealth>()->markReconnectScheduled(attempt, delay, reason);
+            },
     };
 }
 
@@ -127,8 +138,8 @@ QCoro::Task<bool> ServiceReconnectManager::attempt(
     if (failure) {
         logE(tag + u"ошибка полного реконнекта"_s, *failure);
         if (m_generation == generation && m_steps.isPaired()) {
-            if (ServiceRegistry::instance().isRegistered<ServiceConnectionHealth>())
-                inject<ServiceConnectionHealth>()->markReconnectFailed(*failure, reason);
+            if (m_steps.reportFailed)
+                m_steps.reportFailed(*failure, reason);
             scheduleRetry(reason);
         }
     }
@@ -161,8 +172,8 @@ void ServiceReconnectManager::scheduleRetry(const QString &reason)
     const std::chrono::seconds step = retryDelay(earlier);
     const std::chrono::milliseconds delay = spreadRetry(
         step, m_steps.draw ? m_steps.draw() : QRandomGenerator::global()->generateDouble());
-    if (ServiceRegistry::instance().isRegistered<ServiceConnectionHealth>())
-        inject<ServiceConnectionHealth>()->markReconnectScheduled(
+    if (m_steps.reportScheduled)
+        m_steps.reportScheduled(
             earlier + 1, std::chrono::duration_cast<std::chrono::seconds>(delay), reason);
     m_retryTimer = std::make_unique<QTimer>();
     m_retryTimer->setSingleShot(true);
@@ -181,6 +192,6 @@ void ServiceReconnectManager::invalidate(const QString &reason)
 {
     ++m_generation;
     cancelPending();
-    logI(u"ServiceReconnectManager: invalidate["_s + reason + u"] gen["_s
-        + QString::number(m_generation) + u']');
+    logI(logLine(u"ServiceReconnectManager:"_s,
+        LogFields().add("invalidate", reason).add("gen", qint64(m_generation))));
 }

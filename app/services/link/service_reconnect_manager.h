@@ -33,6 +33,11 @@ public:
         // A number from 0 to 1 that spreads a retry over its step; by default
         // the process's random generator.
         std::function<double()> draw = {};
+        // Where a failed attempt and the retry it schedules are reported;
+        // nowhere when empty.
+        std::function<void(const QString &failure, const QString &reason)> reportFailed = {};
+        std::function<void(int attempt, std::chrono::seconds delay, const QString &reason)>
+            reportScheduled = {};
     };
 
     static constexpr std::chrono::milliseconds defaultStepCap { 45000 };

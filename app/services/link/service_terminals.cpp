@@ -13,6 +13,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/async/timeout.h"
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 #include "support/tools/storage_keys.h"
 #include "support/tools/tools_storage.h"
 #include "support/wrappers/wrapper_package_info.h"
@@ -37,8 +38,8 @@ ServiceTerminals::ServiceTerminals() = default;
 ServiceTerminals::~ServiceTerminals()
 {
     m_pingTimer.reset();
-    if (ServiceRegistry::instance().isRegistered<ServiceConnectionHealth>())
-        inject<ServiceConnectionHealth>()->setContextReceivedCallback(nullptr);
+    if (m_health)
+        m_health->setContextReceivedCallback(nullptr);
 }
 
 void ServiceTerminals::init()
@@ -50,8 +51,8 @@ void ServiceTerminals::init()
         storage->putString(StorageKeys::terminalId, m_terminalId);
     }
     m_timing.interval = inject<AppConfig>()->pingInterval;
-    inject<ServiceConnectionHealth>()->setContextReceivedCallback(
-        [this] { onQueueContextReceived(); });
+    m_health = inject<ServiceConnectionHealth>();
+    m_health->setContextReceivedCallback([this] { onQueueContextReceived(); });
 }
 
 // --- Connecting ---------------------------------------------------------------
@@ -193,9 +194,9 @@ QCoro::Task<ServiceTerminals::PendingOutcome> ServiceTerminals::applyPendingConn
             if (context.terminalId.isEmpty())
                 continue;
             if (scoped && context.terminalId != keep) {
-                logI(
-                    u"Connect: skip pending eq_update_context out of terminal-group scope terminalId["_s
-                    + context.terminalId + u"] keep["_s + keep + u']');
+                logI(logLine(
+                    u"Connect: skip pending eq_update_context out of terminal-group scope"_s,
+                    LogFields().add("terminalId", context.terminalId).add("keep", keep)));
                 continue;
             }
             Candidate candidate { index, std::move(context), task.createdAt };
@@ -208,7 +209,8 @@ QCoro::Task<ServiceTerminals::PendingOutcome> ServiceTerminals::applyPendingConn
             else if (beats(candidate, *current))
                 *current = std::move(candidate);
         } catch (...) {
-            logE(u"Connect: некорректная pending-задача index["_s + QString::number(index) + u']',
+            logE(logLine(u"Connect: некорректная pending-задача"_s,
+                     LogFields().add("index", qint64(index))),
                 LoggedError::fromCurrentException());
         }
     }
@@ -253,8 +255,10 @@ QCoro::Task<> ServiceTerminals::refreshContexts()
     try {
         const QStringList ids = co_await inject<TerminalsRestClient>()->sendBulkTasks(
             pairing->payload.connection.componentName, bulk);
-        logI(u"update_eq_context: bulk отправлен filter["_s + filterKey + u'=' + *value
-            + u"] terminalIds["_s + QString::number(ids.size()) + u']');
+        logI(logLine(u"update_eq_context: bulk отправлен"_s,
+            LogFields()
+                .add("filter", filterKey + u'=' + *value)
+                .add("terminalIds", qint64(ids.size()))));
         if (!ids.isEmpty())
             inject<ServiceEqContext>()->retainOnlyPluginTerminals(ids);
     } catch (...) {

@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+class ServiceConnectionHealth;
+
 // A self-ping that did not prove the link.
 class FailedPingError : public std::runtime_error
 {
@@ -98,6 +100,8 @@ private:
     void invalidateInflightSelfPing(const QString &reason);
 
     QString m_terminalId;
+    // From init() on; told of every queue context until this service ends.
+    std::shared_ptr<ServiceConnectionHealth> m_health;
     std::optional<ConnectResponse> m_connectData;
 
     PingTiming m_timing;

@@ -89,11 +89,8 @@ QByteArray ServiceLogSender::pushBody(const std::deque<BufferedEvent> &batch) co
 {
     Json labels = Json::object();
     labels["kiosk_id"] = toStdString(m_kioskId);
-    if (ServiceRegistry::instance().isRegistered<ServiceTerminals>()) {
-        const QString terminalId = inject<ServiceTerminals>()->terminalId();
-        if (!terminalId.isEmpty())
-            labels["terminal_id"] = toStdString(terminalId);
-    }
+    if (const QString terminalId = inject<ServiceTerminals>()->terminalId(); !terminalId.isEmpty())
+        labels["terminal_id"] = toStdString(terminalId);
     if (const auto &pairing = inject<ServicePayloads>()->payload()) {
         const IikoRestaurant &restaurant = pairing->payload.terminalInfo.restaurant;
         if (restaurant.id && !restaurant.id->isEmpty())

@@ -126,10 +126,3 @@ template<class T> std::shared_ptr<T> inject()
 {
     return ServiceRegistry::instance().get<T>();
 }
-
-// The registered service, or none where the process runs without it.
-template<class T> std::shared_ptr<T> injectIfRegistered()
-{
-    auto &registry = ServiceRegistry::instance();
-    return registry.isRegistered<T>() ? registry.get<T>() : nullptr;
-}

@@ -106,13 +106,11 @@ void LogicalScreenOverlayStack::closeAll()
 void LogicalScreenOverlayStack::componentComplete()
 {
     QQuickItem::componentComplete();
-    if (const auto navigator = injectIfRegistered<ToolsNavigator>()) {
-        connect(navigator.get(), &ToolsNavigator::allRoutesReplaced, this,
-            [this](QQuickWindow *replaced) {
-                if (replaced == window())
-                    closeAll();
-            });
-    }
+    connect(inject<ToolsNavigator>().get(), &ToolsNavigator::allRoutesReplaced, this,
+        [this](QQuickWindow *replaced) {
+            if (replaced == window())
+                closeAll();
+        });
 }
 
 void LogicalScreenOverlayStack::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -10,32 +10,27 @@
 
 AppOverlaysController::AppOverlaysController(QObject *parent)
     : QObject(parent)
-    , m_progress(injectIfRegistered<ToolsProgressIndicator>())
-    , m_flushbar(injectIfRegistered<ToolsFlushbar>())
-    , m_alerts(injectIfRegistered<AlertPresenter>())
+    , m_progress(inject<ToolsProgressIndicator>())
+    , m_flushbar(inject<ToolsFlushbar>())
+    , m_alerts(inject<AlertPresenter>())
 {
-    if (m_progress)
-        connect(m_progress.get(), &ToolsProgressIndicator::overlayShownChanged, this,
-            &AppOverlaysController::progressShownChanged);
-    if (m_flushbar)
-        connect(m_flushbar.get(), &ToolsFlushbar::notificationRequested, this,
-            &AppOverlaysController::notify);
-    if (m_alerts) {
-        connect(m_alerts.get(), &AlertPresenter::alertRequested, this,
-            &AppOverlaysController::showAlert);
-        m_alerts->setHasScreen(true);
-    }
+    connect(m_progress.get(), &ToolsProgressIndicator::overlayShownChanged, this,
+        &AppOverlaysController::progressShownChanged);
+    connect(m_flushbar.get(), &ToolsFlushbar::notificationRequested, this,
+        &AppOverlaysController::notify);
+    connect(
+        m_alerts.get(), &AlertPresenter::alertRequested, this, &AppOverlaysController::showAlert);
+    m_alerts->setHasScreen(true);
 }
 
 AppOverlaysController::~AppOverlaysController()
 {
-    if (m_alerts)
-        m_alerts->setHasScreen(false);
+    m_alerts->setHasScreen(false);
 }
 
 bool AppOverlaysController::progressShown() const
 {
-    return m_progress && m_progress->isOverlayShown();
+    return m_progress->isOverlayShown();
 }
 
 void AppOverlaysController::progressBack()

@@ -25,8 +25,8 @@ QString valueOr(const QString &value, const QString &missing)
 
 const Connection *pairedConnection()
 {
-    const auto payloads = injectIfRegistered<ServicePayloads>();
-    return payloads && payloads->payload() ? &payloads->payload()->payload.connection : nullptr;
+    const auto &pairing = inject<ServicePayloads>()->payload();
+    return pairing ? &pairing->payload.connection : nullptr;
 }
 
 } // namespace
@@ -34,23 +34,20 @@ const Connection *pairedConnection()
 ScreenDebugController::ScreenDebugController(QObject *parent)
     : QObject(parent)
 {
-    if (const auto window = injectIfRegistered<ToolsAppWindow>())
-        connect(window.get(), &ToolsAppWindow::windowedModeChanged, this,
-            &ScreenDebugController::windowedModeChanged);
+    connect(inject<ToolsAppWindow>().get(), &ToolsAppWindow::windowedModeChanged, this,
+        &ScreenDebugController::windowedModeChanged);
 }
 
 QString ScreenDebugController::queueComponentLine() const
 {
-    const auto terminals = injectIfRegistered<ServiceTerminals>();
-    const QString id
-        = terminals && terminals->connectData() ? terminals->connectData()->id : QString();
+    const auto &connected = inject<ServiceTerminals>()->connectData();
+    const QString id = connected ? connected->id : QString();
     return u"ID компонента очереди: "_s + valueOr(id, notConnected);
 }
 
 QString ScreenDebugController::terminalLine() const
 {
-    const auto terminals = injectIfRegistered<ServiceTerminals>();
-    return u"ID терминала: "_s + valueOr(terminals ? terminals->terminalId() : QString(), notKnown);
+    return u"ID терминала: "_s + valueOr(inject<ServiceTerminals>()->terminalId(), notKnown);
 }
 
 QString ScreenDebugController::pluginLine() const
@@ -69,9 +66,9 @@ QString ScreenDebugController::pluginTerminalLine() const
 
 QString ScreenDebugController::clockLine() const
 {
-    const auto clock = injectIfRegistered<ServiceClockOffset>();
     const qint64 seconds
-        = clock ? std::chrono::duration_cast<std::chrono::seconds>(clock->offset()).count() : 0;
+        = std::chrono::duration_cast<std::chrono::seconds>(inject<ServiceClockOffset>()->offset())
+              .count();
     if (seconds > 0)
         return u"Часы киоска отстают от сервера на %1 с"_s.arg(seconds);
     if (seconds < 0)
@@ -81,8 +78,7 @@ QString ScreenDebugController::clockLine() const
 
 bool ScreenDebugController::windowedMode() const
 {
-    const auto window = injectIfRegistered<ToolsAppWindow>();
-    return window && window->windowedMode();
+    return inject<ToolsAppWindow>()->windowedMode();
 }
 
 void ScreenDebugController::close(QQuickItem *view)
@@ -112,12 +108,10 @@ void ScreenDebugController::resetConnection(QQuickItem *view)
 
 void ScreenDebugController::toggleWindowedMode()
 {
-    if (const auto window = injectIfRegistered<ToolsAppWindow>())
-        window->toggleWindowedMode();
+    inject<ToolsAppWindow>()->toggleWindowedMode();
 }
 
 void ScreenDebugController::exitApp()
 {
-    if (const auto window = injectIfRegistered<ToolsAppWindow>())
-        window->exitApp();
+    inject<ToolsAppWindow>()->exitApp();
 }
