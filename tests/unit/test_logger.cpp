@@ -1,4 +1,5 @@
 #include "support/libs/logger/log.h"
+#include "support/libs/logger/log_fields.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/logger/logger_tools.h"
 #include "support/libs/logger/support_printer.h"
@@ -230,6 +231,42 @@ private slots:
         const QString marker = u"…[+%1 bytes]"_s.arg(full - Logger::maxMessageLength);
         QVERIFY2(message.endsWith(marker), qPrintable(message.right(40)));
         QCOMPARE(message.size(), Logger::maxMessageLength + marker.size());
+    }
+
+    // Each field " name[value]", in the order added; an absent value "null".
+    void fieldsFollowTheHeadInBrackets_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text and number")
+            << logLine(u"eq local config: upload PUT configs"_s,
+                   LogFields().add("terminalId", u"t1"_s).add("dataKeys", qint64(2)))
+            << u"eq local config: upload PUT configs terminalId[t1] dataKeys[2]"_s;
+        QTest::newRow("names in Cyrillic")
+            << logLine(u"Мониторинг подключения: ошибка ping"_s,
+                   LogFields().add(u"источник", u"rabbit"_s).add(u"ошибка", u"нет связи"_s))
+            << u"Мониторинг подключения: ошибка ping источник[rabbit] ошибка[нет связи]"_s;
+        QTest::newRow("absent values")
+            << logLine(u"RequestException"_s,
+                   LogFields()
+                       .add("key", std::optional<QString>())
+                       .add("flag", std::optional<bool>())
+                       .add("at", std::optional<QDateTime>()))
+            << u"RequestException key[null] flag[null] at[null]"_s;
+        QTest::newRow("flags, lists, an empty value")
+            << logLine(u"prune"_s,
+                   LogFields()
+                       .add("fromRunAt", false)
+                       .add("keep", QStringList { u"a"_s, u"b"_s })
+                       .add("removed", QString()))
+            << u"prune fromRunAt[false] keep[a, b] removed[]"_s;
+        QTest::newRow("no fields") << logLine(u"Rabbit"_s, LogFields()) << u"Rabbit"_s;
+    }
+    void fieldsFollowTheHeadInBrackets()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QCOMPARE(line, expected);
     }
 
     void callerIsNamedAsClassDotMethod_data()
