@@ -163,22 +163,18 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
 {
     QPointer<ServiceEqContext> self(this);
     const quint64 epoch = m_epoch;
-    logI(logLine(u"pull static: старт getTerminal (plugin)"_s,
-        LogFields()
-            .add("terminalId", terminalId)
-            .add("componentKey", componentKey)
-            .add("expectedHash", expectedHash)));
+    const LogFields pulled = LogFields()
+                                 .add("terminalId", terminalId)
+                                 .add("componentKey", componentKey)
+                                 .add("expectedHash", expectedHash);
+    logI(logLine(u"pull static: старт getTerminal (plugin)"_s, pulled));
     Request<TerminalDto> request(
         inject<TerminalsRestClient>()->getTerminal(terminalId), true, false);
     const ResponseDetails<TerminalDto> result = co_await request.send();
     if (!self)
         co_return;
     if (epoch != m_epoch || (commitTicket && !isNewestCommit(terminalId, *commitTicket))) {
-        logI(logLine(u"pull static: ответ устарел — не сохраняем"_s,
-            LogFields()
-                .add("terminalId", terminalId)
-                .add("componentKey", componentKey)
-                .add("expectedHash", expectedHash)));
+        logI(logLine(u"pull static: ответ устарел — не сохраняем"_s, pulled));
         co_return;
     }
     if (!result.data) {
@@ -189,12 +185,7 @@ QCoro::Task<> ServiceEqContext::pullStaticContext(QString componentKey,
             error = result.errorNetwork->message();
         else if (result.errorUnknown)
             error = *result.errorUnknown;
-        logE(logLine(u"pull static: HTTP ошибка"_s,
-                 LogFields()
-                     .add("terminalId", terminalId)
-                     .add("componentKey", componentKey)
-                     .add("expectedHash", expectedHash)),
-            error);
+        logE(logLine(u"pull static: HTTP ошибка"_s, pulled), error);
         co_return;
     }
 

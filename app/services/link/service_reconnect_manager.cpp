@@ -108,13 +108,12 @@ QCoro::Task<bool> ServiceReconnectManager::attempt(
 
     cancelPending();
     m_steps.setReconnecting(true);
-    logI(tag + u"старт stepCapSec["_s
-        + QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_stepCap).count())
-        + u"] attemptTimeoutSec["_s
-        + (budget
-                ? QString::number(std::chrono::duration_cast<std::chrono::seconds>(*budget).count())
-                : u"-"_s)
-        + u']');
+    using std::chrono::duration_cast, std::chrono::seconds;
+    logI(logLine(tag + u"старт"_s,
+        LogFields()
+            .add("stepCapSec", qint64(duration_cast<seconds>(m_stepCap).count()))
+            .add("attemptTimeoutSec",
+                budget ? QString::number(duration_cast<seconds>(*budget).count()) : u"-"_s)));
 
     const auto abortCheck = [&] {
         if (m_generation != generation || !m_steps.isPaired())

@@ -86,8 +86,8 @@ QCoro::Task<> ServiceTerminals::onPingTimerFire()
     if (m_pingGeneration != generation) {
         // A queue update proved the link meanwhile, or a reset forgot it:
         // this failure starts no reconnect.
-        logI(u"_onPingTimerFire: ошибка self-ping не учитывается generation["_s
-            + QString::number(generation) + u']');
+        logI(logLine(u"_onPingTimerFire: ошибка self-ping не учитывается"_s,
+            LogFields().add("generation", qint64(generation))));
         co_return;
     }
     const auto health = inject<ServiceConnectionHealth>();
@@ -115,8 +115,8 @@ QCoro::Task<> ServiceTerminals::sendSelfPingWithNotFoundRetry(quint64 generation
             + QString::number(m_timing.notFoundRepeatPause.count() / 1000) + u"] сек"_s);
         co_await QCoro::sleepFor(m_timing.notFoundRepeatPause);
         if (m_pingGeneration != generation) {
-            logI(u"_onPingTimerFire: повтор после 404 не нужен (контекст обновлён) generation["_s
-                + QString::number(generation) + u']');
+            logI(logLine(u"_onPingTimerFire: повтор после 404 не нужен (контекст обновлён)"_s,
+                LogFields().add("generation", qint64(generation))));
             co_return;
         }
         co_await sendSelfPing(u"таймер_повтор_404"_s);
