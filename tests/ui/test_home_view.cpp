@@ -456,9 +456,15 @@ private slots:
             for (const QRgb pixel : samples(frame, pager, 48))
                 QVERIFY2(!looksLikeTheShow(pixel),
                     qPrintable(at + u": the idle pages show "_s + describe(pixel)));
-            for (const QPoint probe : { pager.center(), pager.center() + QPoint(-600, 300) })
-                QVERIFY2(
-                    !isBlack(frame.pixel(probe)), qPrintable(at + u": the idle pages are black"_s));
+            for (const QPoint probe : { pager.center(), pager.center() + QPoint(-600, 300) }) {
+                if (isBlack(frame.pixel(probe)))
+                    keepGrab(frame, u"home-turns-black"_s);
+                QVERIFY2(!isBlack(frame.pixel(probe)),
+                    qPrintable(at + u": the idle pages are black on page %1 (%2, %3)"_s
+                                        .arg(idle->currentIndex())
+                                        .arg(idle->isAdvancing() ? u"turning"_s : u"still"_s)
+                                        .arg(idle->holding() ? u"held"_s : u"live"_s)));
+            }
             if (showDrawn) {
                 const QRgb middle = frame.pixel(board3.center());
                 QVERIFY2(!isBlack(middle), qPrintable(at + u": the show is black"_s));
