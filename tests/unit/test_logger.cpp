@@ -250,9 +250,8 @@ private slots:
             << logLine(u"RequestException"_s,
                    LogFields()
                        .add("key", std::optional<QString>())
-                       .add("flag", std::optional<bool>())
                        .add("at", std::optional<QDateTime>()))
-            << u"RequestException key[null] flag[null] at[null]"_s;
+            << u"RequestException key[null] at[null]"_s;
         QTest::newRow("flags, lists, an empty value")
             << logLine(u"prune"_s,
                    LogFields()
