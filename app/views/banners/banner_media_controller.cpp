@@ -9,6 +9,7 @@
 #include "tools/tools_gif_banner.h"
 #include "tools_video_banner.h"
 #include "views/foundation/view_frames.h"
+#include "virtual_pages_controller.h"
 
 #include <QFile>
 #include <QMediaPlayer>
@@ -26,7 +27,11 @@ namespace {
 // A source that neither loads nor fails would hold the view unready for
 // good; after this long it counts as failed to open.
 constexpr auto openLimit = 15s;
-constexpr auto firstFrameLimit = 3s;
+// As long as a pager waits for a page, which it keeps the page before on
+// screen for: the first player of a process may take seconds to find its
+// decoder on a busy machine, and a view that reported ready before its first
+// frame would slide in black.
+constexpr auto firstFrameLimit = VirtualPagesController::readyWaitLimit;
 
 // Loaded, and with a picture to show: the ffmpeg backend reports a file
 // whose header it could not read as loaded, with an error and no video.
@@ -67,11 +72,11 @@ QCoro::Task<Opening> waitUntilOpened(QMediaPlayer *player)
 
 // Settles once the output has been given a frame to draw, so the view
 // reports ready only when it shows the video; a player that is paused or
-// has no output settles after a while anyway.
-QCoro::Task<> waitForFirstFrame(QPointer<QVideoSink> sink)
+// has no output settles after a while anyway. True when a frame came.
+QCoro::Task<bool> waitForFirstFrame(QPointer<QVideoSink> sink)
 {
     if (!sink)
-        co_return;
+        co_return false;
     Completion<> shown;
     QObject context;
     QObject::connect(
@@ -81,7 +86,10 @@ QCoro::Task<> waitForFirstFrame(QPointer<QVideoSink> sink)
         });
     try {
         co_await waitWithTimeout(shown, firstFrameLimit, u"first frame"_s);
-    } catch (const TimeoutError &) { }
+        co_return true;
+    } catch (const TimeoutError &) {
+        co_return false;
+    }
 }
 
 // The sink behind a VideoOutput item (its invokable, as QMediaPlayer finds it).
@@ -338,9 +346,13 @@ QCoro::Task<bool> BannerMediaController::startPlayer(quint64 requestId)
             QMediaPlayer *attached = player.get();
             attachPlayer(std::move(player));
             const QPointer<QVideoSink> sink = sinkOf(shownOutputObject());
-            co_await waitForFirstFrame(sink);
-            if (self && isCurrentRequest(requestId) && m_player.get() == attached)
-                setReady(true, length);
+            const bool shown = co_await waitForFirstFrame(sink);
+            if (!self || !isCurrentRequest(requestId) || m_player.get() != attached)
+                co_return true;
+            if (!shown && !m_paused)
+                logW(prefix + u" no first frame source="_s + source + u" reqId="_s
+                    + QString::number(requestId));
+            setReady(true, length);
             co_return true;
         }
         if (opened) {
