@@ -2,13 +2,12 @@
 // display with the stand-in application module (standin_engine.cpp), which
 // performs the steps each test gives it and writes down what it sees.
 
+#include "wine_prefix.h"
 #include "xvfb_display.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,13 +62,11 @@ private:
     // long; with `blockAfterSeconds`, its test hook blocks the UI thread.
     Run run(const QStringList &arguments, int watchdogSeconds = 0, int blockAfterSeconds = 0);
     void useMonitors(const QList<QRect> &monitors);
-    bool wine(const QString &program, const QStringList &arguments, int timeoutMs = 120000);
-    QProcessEnvironment wineEnvironment() const;
 
     std::unique_ptr<XvfbDisplay> m_display;
+    std::unique_ptr<WinePrefix> m_wine;
     QTemporaryDir m_outputs;
     QString m_hostDir = QStringLiteral(WIN32_HOST_DIR);
-    QString m_prefix = QStringLiteral(WINE_PREFIX);
     QList<QRect> m_monitors;
     int m_runs = 0;
 };
@@ -78,54 +75,20 @@ void TestWin32Host::initTestCase()
 {
     if (m_hostDir.isEmpty() || !QFile::exists(m_hostDir + QStringLiteral("/orvanta.exe")))
         QSKIP("the Windows host was not built in this build folder (needs mingw-w64)");
-    if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("wineserver")).isEmpty())
+    if (!WinePrefix::isInstalled())
         QSKIP("wine is not installed; the Windows host is not run");
 
     m_display = std::make_unique<XvfbDisplay>(QSize(5120, 1440));
     QVERIFY2(m_display->isReady(), qPrintable(m_display->errorString()));
-
     // One prefix for every run, made once: it takes wine a while.
-    if (!QFile::exists(m_prefix + QStringLiteral("/system.reg"))) {
-        QDir().mkpath(m_prefix);
-        QVERIFY2(wine(QStringLiteral("wineboot"), { QStringLiteral("-i") }),
-            "wineboot could not prepare the prefix");
-        // Monitors from Xinerama, which follows xrandr's monitors.
-        QVERIFY(wine(QStringLiteral("wine"),
-            { QStringLiteral("reg"), QStringLiteral("add"),
-                QStringLiteral("HKCU\\Software\\Wine\\X11 Driver"), QStringLiteral("/v"),
-                QStringLiteral("UseXRandR"), QStringLiteral("/t"), QStringLiteral("REG_SZ"),
-                QStringLiteral("/d"), QStringLiteral("N"), QStringLiteral("/f") }));
-        wine(QStringLiteral("wineserver"), { QStringLiteral("-w") });
-    }
+    m_wine = std::make_unique<WinePrefix>(QStringLiteral(WINE_PREFIX), m_display->name());
+    QVERIFY2(m_wine->prepare(), "wineboot could not prepare the prefix");
 }
 
 void TestWin32Host::cleanupTestCase()
 {
-    if (m_display && m_display->isReady())
-        wine(QStringLiteral("wineserver"), { QStringLiteral("-k") });
-}
-
-QProcessEnvironment TestWin32Host::wineEnvironment() const
-{
-    QProcessEnvironment environment = m_display->environment();
-    environment.insert(QStringLiteral("WINEPREFIX"), m_prefix);
-    environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    // No Mono or Gecko installers while the prefix is made.
-    environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-    return environment;
-}
-
-bool TestWin32Host::wine(const QString &program, const QStringList &arguments, int timeoutMs)
-{
-    QProcess process;
-    process.setProcessEnvironment(wineEnvironment());
-    // Wine's output goes to files: a pipe left open by wineserver never ends.
-    process.setStandardOutputFile(m_outputs.filePath(QStringLiteral("wine.out")));
-    process.setStandardErrorFile(m_outputs.filePath(QStringLiteral("wine.err")));
-    process.start(program, arguments);
-    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    if (m_wine)
+        m_wine->run(QStringLiteral("wineserver"), { QStringLiteral("-k") });
 }
 
 // Wine reads the monitors when its server starts: a new layout needs a new server.
@@ -133,11 +96,10 @@ void TestWin32Host::useMonitors(const QList<QRect> &monitors)
 {
     if (monitors == m_monitors)
         return;
-    wine(QStringLiteral("wineserver"), { QStringLiteral("-k") });
-    wine(QStringLiteral("wineserver"), { QStringLiteral("-w") });
+    m_wine->stopServer();
     QVERIFY2(m_display->setMonitors(monitors), qPrintable(m_display->errorString()));
     // Kept for the runs of this layout; gone on its own should the test die.
-    QVERIFY(wine(QStringLiteral("wineserver"), { QStringLiteral("-p30") }));
+    QVERIFY(m_wine->run(QStringLiteral("wineserver"), { QStringLiteral("-p30") }));
     m_monitors = monitors;
 }
 
@@ -146,7 +108,7 @@ TestWin32Host::Run TestWin32Host::run(
 {
     const QString out = m_outputs.filePath(QStringLiteral("run%1.txt").arg(++m_runs));
     QProcess process;
-    QProcessEnvironment environment = wineEnvironment();
+    QProcessEnvironment environment = m_wine->environment();
     if (watchdogSeconds > 0)
         environment.insert(
             QStringLiteral("ORVANTA_WATCHDOG_SECONDS"), QString::number(watchdogSeconds));

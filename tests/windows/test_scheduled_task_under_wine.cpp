@@ -1,9 +1,9 @@
 #include "support/utils/scheduled_task_launch_at_startup.h"
+#include "wine_prefix.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -17,11 +17,8 @@ class TestScheduledTaskUnderWine : public QObject
     Q_OBJECT
 
 private:
-    QString m_wine;
-    QString m_wineServer;
     QTemporaryDir m_dir;
-    // The first start of a prefix sets it up, which can take a minute.
-    static constexpr int prefixDeadlineMs = 240'000;
+    std::unique_ptr<WinePrefix> m_wine;
     static constexpr int toolDeadlineMs = 120'000;
 
     QString prefix() const { return m_dir.filePath(u"prefix"_s); }
@@ -36,18 +33,10 @@ private:
     // within `deadlineMs`.
     int runWine(const QStringList &arguments, int deadlineMs = toolDeadlineMs) const
     {
-        return run(m_wine, arguments, deadlineMs);
-    }
-
-    int run(const QString &program, const QStringList &arguments, int deadlineMs) const
-    {
         QProcess wine;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"WINEPREFIX"_s, prefix());
-        environment.insert(u"WINEDEBUG"_s, u"-all"_s);
-        wine.setProcessEnvironment(environment);
+        wine.setProcessEnvironment(m_wine->environment());
         wine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        wine.start(program, arguments);
+        wine.start(u"wine"_s, arguments);
         if (!wine.waitForFinished(deadlineMs)) {
             wine.kill();
             wine.waitForFinished(5'000);
@@ -69,21 +58,19 @@ private:
 private slots:
     void initTestCase()
     {
-        m_wine = QStandardPaths::findExecutable(u"wine"_s);
-        m_wineServer = QStandardPaths::findExecutable(u"wineserver"_s);
-        if (m_wine.isEmpty() || m_wineServer.isEmpty())
+        if (!WinePrefix::isInstalled())
             QSKIP("wine is not installed: the task definition is not tried on schtasks");
         QVERIFY(m_dir.isValid());
-        QCOMPARE(runWine({ u"wineboot"_s, u"-i"_s }, prefixDeadlineMs), 0);
-        // Until the services of the set-up have stopped with their server,
-        // schtasks cannot register a task.
-        QCOMPARE(run(m_wineServer, { u"-w"_s }, prefixDeadlineMs), 0);
+        // Made ready to the end: until the services of the set-up have stopped
+        // with their server, schtasks cannot register a task.
+        m_wine = std::make_unique<WinePrefix>(prefix(), QString());
+        QVERIFY2(m_wine->prepare(), "wineboot could not prepare the prefix");
     }
 
     void cleanupTestCase()
     {
-        if (!m_wineServer.isEmpty())
-            run(m_wineServer, { u"-k"_s }, toolDeadlineMs);
+        if (m_wine)
+            m_wine->run(u"wineserver"_s, { u"-k"_s });
     }
 
     void schtasksTakesTheDefinition_data()
