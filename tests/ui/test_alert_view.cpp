@@ -149,7 +149,25 @@ private slots:
         const QString key = progress->show(false);
         QVERIFY(shade->isVisible());
         QCOMPARE(sceneRectOf(shade), QRectF(0, 0, 1920, 1080));
-        keepGrab(m_view->grabWindow(), u"progress-overlay-1920"_s);
+        // The spinner fades in, and stands out on the shade over a black board.
+        QQuickItem *spinner = shown(u"progressSpinner"_s);
+        QVERIFY(spinner);
+        const QRect spun = sceneRectOf(spinner).toRect();
+        QVERIFY(spun.width() > 0 && spun.height() > 0);
+        QImage frame;
+        const auto lightPixels = [&] {
+            frame = m_view->grabWindow();
+            int light = 0;
+            for (int y = spun.top(); y <= spun.bottom(); y += 2)
+                for (int x = spun.left(); x <= spun.right(); x += 2)
+                    light += qGray(frame.pixel(x, y)) > 128 ? 1 : 0;
+            return light;
+        };
+        QTRY_VERIFY2(lightPixels() > 10, qPrintable(u"spinner at %1,%2 %3x%4"_s.arg(spun.x())
+                                                      .arg(spun.y())
+                                                      .arg(spun.width())
+                                                      .arg(spun.height())));
+        keepGrab(frame, u"progress-overlay-1920"_s);
         // Escape does not cancel a request that may not be cancelled.
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QCOMPARE(progress->entryCount(), 1);

@@ -27,8 +27,11 @@ Item {
         }
 
         BusyIndicator {
+            objectName: "progressSpinner"
             anchors.centerIn: parent
             running: parent.visible
+            // The style draws it in the text colour, black on the shade.
+            palette.text: "white"
         }
     }
 
